@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace tarvex {
+
+// The top-level widget of one window instance. Paints the tinted backdrop when
+// the platform has no native one; the root of the screen tree goes inside.
+class InstanceWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit InstanceWindow(QWidget* parent = nullptr);
+
+    void setBackdropTint(QColor tint) {
+        tint_ = tint;
+        update();
+    }
+    QColor backdropTint() const { return tint_; }
+    void setContent(QWidget* content);
+    QWidget* content() const { return content_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor tint_ = Qt::transparent;
+    QWidget* content_ = nullptr;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,113 @@
+#include "qt_window_manager.h"
+
+#include "app/platform/window_manager/x11_window_state.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace tarvex {
+
+QWidget& QtWindowManager::window() const {
+    if (!window_) throw std::runtime_error("window is gone");
+    return *window_;
+}
+
+void QtWindowManager::setFlag(Qt::WindowType flag, bool on) {
+    QWidget& w = window();
+    const Qt::WindowFlags flags = on ? (w.windowFlags() | flag) : (w.windowFlags() & ~flag);
+    if (flags == w.windowFlags()) return;
+    // Changing flags re-creates a visible window hidden; show it again.
+    const bool visible = w.isVisible();
+    w.setWindowFlags(flags);
+    if (visible) w.show();
+}
+
+void QtWindowManager::waitUntilReadyToShow(WindowOptions options,
+                                           std::function<QCoro::Task<>()> onReady) {
+    QPointer<QWidget> target = window_;
+    QTimer::singleShot(0, target.data(), [this, target, options, onReady = std::move(onReady)] {
+        if (!target) return;
+        applyOptions(options);
+        if (onReady) onReady();  // runs to completion on its own
+    });
+}
+
+void QtWindowManager::applyOptions(const WindowOptions& o) {
+    QWidget& w = window();
+    if (o.titleBarHidden) setFlag(Qt::FramelessWindowHint, true);
+    w.setWindowState(w.windowState() &
+                     ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+    if (o.size.isValid()) w.resize(o.size);
+    if (o.center) {
+        if (const QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), w.size());
+            frame.moveCenter(screen->availableGeometry().center());
+            w.move(frame.topLeft());
+        }
+    }
+    if (o.minimumSize.isValid()) w.setMinimumSize(o.minimumSize);
+    if (o.transparentBackground) {
+        w.setAttribute(Qt::WA_TranslucentBackground, true);
+        w.setAutoFillBackground(false);
+    }
+    if (o.skipTaskbar) {
+        skipTaskbar_ = true;
+#ifdef Q_OS_WIN
+        // Tool windows have no taskbar button on Windows.
+        setFlag(Qt::Tool, true);
+#else
+        if (w.isVisible()) x11::setSkipTaskbar(w, true);
+#endif
+    }
+}
+
+void QtWindowManager::setAlwaysOnTop(bool onTop) {
+    setFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+QSize QtWindowManager::size() const {
+    return window().size();
+}
+
+QPoint QtWindowManager::position() const {
+    return window().pos();
+}
+
+void QtWindowManager::setPosition(QPoint topLeft) {
+    window().move(topLeft);
+}
+
+bool QtWindowManager::isMinimized() const {
+    return window().isMinimized();
+}
+
+void QtWindowManager::restore() {
+    QWidget& w = window();
+    w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+}
+
+void QtWindowManager::show() {
+    QWidget& w = window();
+#ifndef Q_OS_WIN
+    // Put in place before mapping, so the window manager never lists the window.
+    if (skipTaskbar_ && !w.isVisible()) x11::setSkipTaskbar(w, true);
+#endif
+    w.show();
+    w.raise();
+    w.activateWindow();
+}
+
+void QtWindowManager::focus() {
+    QWidget& w = window();
+    w.activateWindow();
+    w.setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void QtWindowManager::hide() {
+    window().hide();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app/platform/window_manager/window_manager.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tarvex {
+
+// The window manager over one top-level QWidget.
+class QtWindowManager final : public WindowManager {
+public:
+    explicit QtWindowManager(QWidget* window) : window_(window) {}
+
+    void ensureInitialized() override {}
+    void waitUntilReadyToShow(WindowOptions options,
+                              std::function<QCoro::Task<>()> onReady) override;
+    void setAlwaysOnTop(bool onTop) override;
+    QSize size() const override;
+    QPoint position() const override;
+    void setPosition(QPoint topLeft) override;
+    bool isMinimized() const override;
+    void restore() override;
+    void show() override;
+    void focus() override;
+    void hide() override;
+
+private:
+    QWidget& window() const;
+    void applyOptions(const WindowOptions& options);
+    void setFlag(Qt::WindowType flag, bool on);
+
+    QPointer<QWidget> window_;
+    bool skipTaskbar_ = false;
+};
+
+}  // namespace tarvex

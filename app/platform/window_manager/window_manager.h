@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace tarvex {
+
+// What a window gets before it is first shown.
+struct WindowOptions {
+    QSize size;
+    QSize minimumSize;
+    bool center = true;
+    bool transparentBackground = true;
+    bool skipTaskbar = true;
+    bool titleBarHidden = true;
+
+    friend bool operator==(const WindowOptions&, const WindowOptions&) = default;
+};
+
+// One window instance's own top-level window. Operations may throw on a
+// platform failure; callers decide what to ignore.
+class WindowManager {
+public:
+    virtual ~WindowManager() = default;
+
+    virtual void ensureInitialized() = 0;
+    // Applies the options (hide the title bar; leave full screen, un-maximise,
+    // restore; size; centre; minimum size; transparent background; skip the
+    // taskbar) once the window is ready, then runs `onReady`. Returns at once.
+    virtual void waitUntilReadyToShow(WindowOptions options,
+                                      std::function<QCoro::Task<>()> onReady) = 0;
+    virtual void setAlwaysOnTop(bool onTop) = 0;
+    virtual QSize size() const = 0;
+    virtual QPoint position() const = 0;
+    virtual void setPosition(QPoint topLeft) = 0;
+    virtual bool isMinimized() const = 0;
+    virtual void restore() = 0;
+    // Shows the window and activates it.
+    virtual void show() = 0;
+    virtual void focus() = 0;
+    virtual void hide() = 0;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,75 @@
+#include "window_instance.h"
+
+#include "app/app.h"
+#include "app/main.h"
+#include "app/platform/channels/messenger.h"
+#include "app/platform/screen/qt_screen_info.h"
+#include "app/platform/window_manager/instance_window.h"
+#include "app/platform/window_manager/qt_window_manager.h"
+#include "app/services/auth_token_store.h"
+#include "app/services/capture_protection_service.h"
+#include "app/services/text_insertion_service.h"
+#include "app/ui/windows/subwindow_app.h"
+
+namespace tarvex {
+
+WindowInstance::WindowInstance(std::optional<WindowId> id, ProcessContext context, QObject* parent)
+    : QObject(parent),
+      id_(id),
+      context_(std::move(context)),
+      window_(new InstanceWindow()),
+      messenger_(new Messenger(this)),
+      windowManager_(std::make_unique<QtWindowManager>(window_.data())),
+      windowEffects_(std::make_unique<QtWindowEffects>(window_.data(), context_.nativeAcrylic)),
+      screen_(std::make_unique<QtScreenInfo>()),
+      authTokenStore_(new AuthTokenStore(context_.secrets, this)),
+      captureProtection_(std::make_unique<CaptureProtectionService>(messenger_)),
+      textInsertion_(std::make_unique<TextInsertionService>(messenger_)) {
+    window_->setWindowTitle(QStringLiteral("Tarvex"));
+    // Frameless and top-most from the start, so the native window is never
+    // re-created with other flags once it exists.
+    window_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+}
+
+WindowInstance::~WindowInstance() {
+    if (window_) delete window_.data();
+}
+
+InstanceWindow* WindowInstance::window() const {
+    return window_.data();
+}
+
+QCoro::Task<> WindowInstance::start() {
+    StartupContext ctx;
+    AuthTokenStore* tokens = authTokenStore_;
+    // Later stores (recognition tuning, hotkeys, speech output) join here, in that order.
+    ctx.storeInits = {[tokens] { return tokens->init(); }};
+    ctx.authTokenStore = authTokenStore_;
+    QPointer<MultiWindowFacility> facility = context_.facility;
+    const auto id = id_;
+    ctx.describeCurrentWindow = [facility, id]() -> std::optional<WindowDescription> {
+        if (!facility || !id) return std::nullopt;
+        return facility->describe(*id);
+    };
+    ctx.windowManager = windowManager_.get();
+    ctx.windowEffects = windowEffects_.get();
+    ctx.screen = screen_.get();
+    ctx.captureProtection = captureProtection_.get();
+    QPointer<WindowInstance> self(this);
+    ctx.startRoot = [self](const WindowArgs& args) {
+        if (self) self->startRoot(args);
+    };
+    co_await appMain(context_.arguments, std::move(ctx));
+}
+
+void WindowInstance::startRoot(const WindowArgs& args) {
+    windowArgs_ = args;
+    if (!window_) return;
+    if (args.kind() == WindowKind::main)
+        window_->setContent(new TarvexApp(*this));
+    else
+        window_->setContent(new TarvexSubWindowApp(*this, args));
+    emit rootStarted(args.kind());
+}
+
+}  // namespace tarvex

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/platform/multi_window/multi_window_facility.h"
+#include "app/platform/window_effects/qt_window_effects.h"
+#include "app/services/window_args.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace tarvex {
+
+class AuthTokenStore;
+class CaptureProtectionService;
+class InstanceWindow;
+class Messenger;
+class PreferencesStore;
+class QtScreenInfo;
+class QtWindowManager;
+class SecretStore;
+class TextInsertionService;
+
+// What every window instance of the process shares: the facility, the
+// preferences file and the secret store underneath, the command line.
+struct ProcessContext {
+    QPointer<MultiWindowFacility> facility;
+    std::shared_ptr<PreferencesStore> preferences;
+    std::shared_ptr<SecretStore> secrets;
+    QStringList arguments;
+    // The host's native backdrop, where the platform has one.
+    QtWindowEffects::NativeAcrylic nativeAcrylic;
+};
+
+// One top-level window with its own copy of every service. Instances share no
+// objects; they talk only through the multi-window facility.
+class WindowInstance : public QObject {
+    Q_OBJECT
+public:
+    // The window is created hidden.
+    WindowInstance(std::optional<WindowId> id, ProcessContext context, QObject* parent = nullptr);
+    ~WindowInstance() override;
+
+    std::optional<WindowId> id() const { return id_; }
+    InstanceWindow* window() const;
+    Messenger* messenger() const { return messenger_; }
+    const ProcessContext& context() const { return context_; }
+
+    AuthTokenStore& authTokenStore() const { return *authTokenStore_; }
+    CaptureProtectionService& captureProtection() const { return *captureProtection_; }
+    TextInsertionService& textInsertion() const { return *textInsertion_; }
+
+    // Runs the start-up; the window appears once its options are applied.
+    QCoro::Task<> start();
+    // Set once the root has started.
+    const std::optional<WindowArgs>& windowArgs() const { return windowArgs_; }
+
+signals:
+    void rootStarted(tarvex::WindowKind kind);
+
+private:
+    void startRoot(const WindowArgs& args);
+
+    std::optional<WindowId> id_;
+    ProcessContext context_;
+    QPointer<InstanceWindow> window_;
+    Messenger* messenger_ = nullptr;
+    std::unique_ptr<QtWindowManager> windowManager_;
+    std::unique_ptr<QtWindowEffects> windowEffects_;
+    std::unique_ptr<QtScreenInfo> screen_;
+    AuthTokenStore* authTokenStore_ = nullptr;
+    std::unique_ptr<CaptureProtectionService> captureProtection_;
+    std::unique_ptr<TextInsertionService> textInsertion_;
+    std::optional<WindowArgs> windowArgs_;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,13 @@
+add_library(tarvex_warnings INTERFACE)
+if(MSVC)
+    target_compile_options(tarvex_warnings INTERFACE /W4)
+    if(TARVEX_WERROR)
+        target_compile_options(tarvex_warnings INTERFACE /WX)
+    endif()
+else()
+    target_compile_options(tarvex_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow
+                                                     -Wnon-virtual-dtor -Woverloaded-virtual)
+    if(TARVEX_WERROR)
+        target_compile_options(tarvex_warnings INTERFACE -Werror)
+    endif()
+endif()

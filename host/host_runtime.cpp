@@ -1,0 +1,50 @@
+#include "host_runtime.h"
+
+#include "app/platform/window_manager/instance_window.h"
+#include "host/channels/capture_protection_channel.h"
+#include "host/channels/text_insertion_channel.h"
+
+namespace tarvex::host {
+
+HostRuntime::HostRuntime(QStringList arguments, HostBackends backends,
+                         std::shared_ptr<PreferencesStore> preferences,
+                         std::shared_ptr<SecretStore> secrets, QObject* parent)
+    : QObject(parent),
+      arguments_(std::move(arguments)),
+      backends_(std::move(backends)),
+      preferences_(std::move(preferences)),
+      secrets_(std::move(secrets)) {
+    facility_ = new MultiWindowFacility(
+        [this](WindowId id, const QString&) { return createInstance(id); }, this);
+}
+
+HostRuntime::~HostRuntime() {
+    // Instances before the backends their channels use.
+    delete facility_;
+}
+
+MultiWindowFacility::CreatedWindow HostRuntime::createInstance(WindowId id) {
+    ProcessContext ctx{facility_, preferences_, secrets_, arguments_, backends_.nativeAcrylic};
+    auto instance = std::make_unique<WindowInstance>(id, std::move(ctx));
+    QWidget* window = instance->window();
+    if (!window) return {};
+    // Every window gets capture protection and text insertion before its start-up runs.
+    registerCaptureProtectionChannel(instance->messenger(), window, backends_.captureProtection);
+    registerTextInsertionChannel(instance->messenger(), window, backends_.textInsertion);
+    instances_[id] = instance.get();
+    if (id == 0) connect(window, &QObject::destroyed, this, &HostRuntime::mainWindowDestroyed);
+    instance->start();
+    return {window, std::move(instance)};
+}
+
+bool HostRuntime::createMainWindow() {
+    auto controller = facility_->createWindow(QString());
+    return controller.has_value() && controller->id() == 0;
+}
+
+WindowInstance* HostRuntime::instance(WindowId id) const {
+    auto it = instances_.find(id);
+    return it == instances_.end() ? nullptr : it->second.data();
+}
+
+}  // namespace tarvex::host

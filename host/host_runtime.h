@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/platform/multi_window/multi_window_facility.h"
+#include "app/window_instance.h"
+#include "host/backends/capture_protection_backend.h"
+#include "host/backends/text_insertion_backend.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace tarvex::host {
+
+// The platform services the host hands to every window.
+struct HostBackends {
+    std::shared_ptr<CaptureProtectionBackend> captureProtection;
+    std::shared_ptr<TextInsertionBackend> textInsertion;
+    QtWindowEffects::NativeAcrylic nativeAcrylic;
+};
+
+// The backends of the platform the program runs on.
+HostBackends platformBackends();
+
+// Owns the multi-window facility and equips every new window instance with the
+// host's channels before its start-up runs.
+class HostRuntime : public QObject {
+    Q_OBJECT
+public:
+    HostRuntime(QStringList arguments, HostBackends backends,
+                std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecretStore> secrets,
+                QObject* parent = nullptr);
+    ~HostRuntime() override;
+
+    // Creates the main window (hidden until its start-up shows it). False when it cannot be made.
+    bool createMainWindow();
+
+    MultiWindowFacility& facility() { return *facility_; }
+    WindowInstance* instance(WindowId id) const;
+
+signals:
+    // The main window was destroyed: the program ends.
+    void mainWindowDestroyed();
+
+private:
+    MultiWindowFacility::CreatedWindow createInstance(WindowId id);
+
+    QStringList arguments_;
+    HostBackends backends_;
+    std::shared_ptr<PreferencesStore> preferences_;
+    std::shared_ptr<SecretStore> secrets_;
+    MultiWindowFacility* facility_ = nullptr;
+    std::map<WindowId, QPointer<WindowInstance>> instances_;
+};
+
+}  // namespace tarvex::host

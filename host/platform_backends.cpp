@@ -1,0 +1,37 @@
+#include "host_runtime.h"
+
+#include "host/backends/unsupported_text_insertion.h"
+
+#ifdef Q_OS_WIN
+#include "host/windows/win_capture_protection.h"
+#include "host/windows/win_text_insertion.h"
+#include "host/windows/win_window_effects.h"
+#else
+#include "host/x11/x11_capture_protection.h"
+#include "host/x11/x11_text_insertion.h"
+
+#include <QGuiApplication>
+#endif
+
+namespace tarvex::host {
+
+HostBackends platformBackends() {
+    HostBackends b;
+#ifdef Q_OS_WIN
+    b.captureProtection = std::make_shared<WinCaptureProtectionBackend>();
+    b.textInsertion = std::make_shared<WinTextInsertionBackend>();
+    b.nativeAcrylic = [](std::uintptr_t window, std::uint32_t tint) {
+        return enableAcrylicBackdrop(window, tint);
+    };
+#else
+    b.captureProtection = std::make_shared<X11CaptureProtectionBackend>();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        auto x11 = std::make_shared<X11TextInsertionBackend>();
+        if (x11->isAvailable()) b.textInsertion = x11;
+    }
+    if (!b.textInsertion) b.textInsertion = std::make_shared<UnsupportedTextInsertionBackend>();
+#endif
+    return b;
+}
+
+}  // namespace tarvex::host

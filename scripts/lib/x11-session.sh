@@ -1,0 +1,37 @@
+# Starts Xvfb and openbox on a free display number and exports DISPLAY.
+# Sourced by the scripts that need a real X session.
+
+start_x11_session() {
+    local n
+    for n in $(seq 90 140); do
+        if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
+            break
+        fi
+    done
+    export DISPLAY=":${n}"
+    Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    X11_SESSION_XVFB=$!
+    local i
+    for i in $(seq 1 100); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if ! xdpyinfo >/dev/null 2>&1; then
+        echo "x11-session: Xvfb did not start on $DISPLAY" >&2
+        return 1
+    fi
+    openbox --sm-disable >/dev/null 2>&1 &
+    X11_SESSION_WM=$!
+    # openbox announces itself on the root window once it manages windows.
+    for i in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
+    echo "x11-session: Xvfb and openbox on $DISPLAY"
+}
+
+stop_x11_session() {
+    [ -n "${X11_SESSION_WM:-}" ] && kill "$X11_SESSION_WM" 2>/dev/null || true
+    [ -n "${X11_SESSION_XVFB:-}" ] && kill "$X11_SESSION_XVFB" 2>/dev/null || true
+    wait 2>/dev/null || true
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Starts the real tarvex under X11 and checks its main window from outside the
+# process: exactly one window, 380x700, top-right of the work area with 12 px
+# margins, frameless, always on top, no taskbar entry; a deep-link token is
+# stored; SIGTERM ends the program with exit code 0.
+set -euo pipefail
+tarvex="$1"
+artifacts="${TARVEX_ARTIFACTS:-$(mktemp -d)}"
+mkdir -p "$artifacts"
+[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY, skipped"; exit 77; }
+
+config="$(mktemp -d)"
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$config"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+export TARVEX_CONFIG_DIR="$config"
+# No credential store: the token must go to the owner-only fallback file.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/tarvex-test-bus"
+"$tarvex" "tarvex-moxel://auth/callback?token=head.body.sig" &
+pid=$!
+
+ids=""
+for _ in $(seq 1 100); do
+    ids="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)"
+    [ -n "$ids" ] && break
+    sleep 0.1
+done
+[ -n "$ids" ] || fail "no visible window"
+sleep 0.5
+ids="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)"
+[ "$(echo "$ids" | wc -l)" -eq 1 ] || fail "expected one visible window, got: $ids"
+id="$(echo "$ids" | head -n1)"
+
+read -r wx wy ww wh < <(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,/ /g' | awk '{print $1, $2, $3, $4}')
+want_x=$((wx + ww - 380 - 12))
+want_y=$((wy + 12))
+geometry=""
+for _ in $(seq 1 50); do
+    info="$(xwininfo -id "$id")"
+    x="$(echo "$info" | awk '/Absolute upper-left X/ {print $NF}')"
+    y="$(echo "$info" | awk '/Absolute upper-left Y/ {print $NF}')"
+    w="$(echo "$info" | awk '/Width:/ {print $NF}')"
+    h="$(echo "$info" | awk '/Height:/ {print $NF}')"
+    geometry="${w}x${h}+${x}+${y}"
+    [ "$geometry" = "380x700+${want_x}+${want_y}" ] && break
+    sleep 0.1
+done
+[ "$geometry" = "380x700+${want_x}+${want_y}" ] ||
+    fail "geometry $geometry, expected 380x700+${want_x}+${want_y} (work area $wx,$wy ${ww}x$wh)"
+
+state="$(xprop -id "$id" _NET_WM_STATE)"
+echo "$state" | grep -q _NET_WM_STATE_ABOVE || fail "not always on top: $state"
+echo "$state" | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "has a taskbar entry: $state"
+# Frameless: no decorations asked for, and the window manager draws no frame.
+xprop -id "$id" _MOTIF_WM_HINTS | grep -Eq '= 0x2, 0x0, 0x0' || fail "decorated: $(xprop -id "$id" _MOTIF_WM_HINTS)"
+xprop -id "$id" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0' || fail "framed: $(xprop -id "$id" _NET_FRAME_EXTENTS)"
+
+ini="$config/tarvex/tarvex.ini"
+grep -q '^tarvex.token=head.body.sig$' "$ini" || fail "deep-link token not stored in $ini"
+[ "$(stat -c %a "$ini")" = 600 ] || fail "token file is not owner-only: $(stat -c %a "$ini")"
+
+import -window root "$artifacts/main-window.png" 2>/dev/null || true
+
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
+echo "main window checks passed"
