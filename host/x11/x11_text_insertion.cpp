@@ -1,6 +1,7 @@
 #include "x11_text_insertion.h"
 
 #include <QClipboard>
+#include <QDebug>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -184,6 +185,7 @@ void X11TextInsertionBackend::pasteText(NativeWindow boundWindow, const std::str
     if ((!target || x_->isOwn(target)) && lastForeign_ && x_->exists(lastForeign_))
         target = lastForeign_;
     if (!target || !x_->exists(target)) {
+        qDebug() << "[text_insertion] paste failed: no window to paste into";
         done(false);
         return;
     }

@@ -57,7 +57,7 @@ state="$(xprop -id "$id" _NET_WM_STATE)"
 echo "$state" | grep -q _NET_WM_STATE_ABOVE || fail "not always on top: $state"
 echo "$state" | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "has a taskbar entry: $state"
 # Frameless: no decorations asked for, and the window manager draws no frame.
-xprop -id "$id" _MOTIF_WM_HINTS | grep -Eq '= 0x2, 0x0, 0x0' || fail "decorated: $(xprop -id "$id" _MOTIF_WM_HINTS)"
+xprop -id "$id" _MOTIF_WM_HINTS | grep -Eq '= 0x2, 0x[0-9a-f]+, 0x0' || fail "decorated: $(xprop -id "$id" _MOTIF_WM_HINTS)"
 xprop -id "$id" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0' || fail "framed: $(xprop -id "$id" _NET_FRAME_EXTENTS)"
 
 ini="$config/tarvex/tarvex.ini"

@@ -27,12 +27,25 @@ QString readFile(const QString& path) {
     return QString::fromUtf8(f.readAll());
 }
 
-// Reads the clipboard through another X client while our event loop serves it.
+// Runs a command while our event loop keeps serving X requests (the clipboard).
+QString run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    runUntil([&] { return p.state() == QProcess::NotRunning; });
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
 QString clipboardFromOutside() {
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
-    runUntil([&] { return xclip.state() == QProcess::NotRunning; });
-    return QString::fromUtf8(xclip.readAllStandardOutput());
+    return run(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+}
+
+// What a user's click does: the window manager activates the window.
+void activateLikeAUser(const QString& window) {
+    run(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
+}
+
+QString activeWindow() {
+    return run(QStringLiteral("xdotool"), {"getactivewindow"});
 }
 
 struct PasteFixture : ::testing::Test {
@@ -51,8 +64,16 @@ struct PasteFixture : ::testing::Test {
     void startForeignEditor() {
         target.start(PASTE_TARGET_PATH, {out});
         ASSERT_TRUE(target.waitForStarted());
-        ASSERT_TRUE(runUntil([&] { return backend->lastForeignWindow() != 0; }))
-            << "the foreign editor never became the active window";
+        QString editor;
+        ASSERT_TRUE(runUntil([&] {
+            editor = run("xdotool",
+                         {"search", "--onlyvisible", "--pid", QString::number(target.processId())})
+                         .section('\n', 0, 0);
+            return !editor.isEmpty();
+        })) << "the editor never showed a window";
+        activateLikeAUser(editor);
+        ASSERT_TRUE(runUntil([&] { return backend->lastForeignWindow() == editor.toULong(); }))
+            << "the editor's activation was not noticed; active: " << activeWindow().toStdString();
     }
 
     std::shared_ptr<X11TextInsertionBackend> backend = std::make_shared<X11TextInsertionBackend>();
