@@ -4,7 +4,35 @@
 #include "host/channels/capture_protection_channel.h"
 #include "host/channels/text_insertion_channel.h"
 
+#include <QEvent>
+
 namespace tarvex::host {
+
+namespace {
+
+// Runs the platform's decoration once the native window exists and is shown.
+class DecorateOnFirstShow : public QObject {
+public:
+    DecorateOnFirstShow(QWidget* window, std::function<void(NativeWindow)> decorate)
+        : QObject(window), decorate_(std::move(decorate)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* window = static_cast<QWidget*>(watched);
+            window->removeEventFilter(this);
+            decorate_(NativeWindow(window->winId()));
+        }
+        return false;
+    }
+
+private:
+    std::function<void(NativeWindow)> decorate_;
+};
+
+}  // namespace
 
 HostRuntime::HostRuntime(QStringList arguments, HostBackends backends,
                          std::shared_ptr<PreferencesStore> preferences,
@@ -31,6 +59,7 @@ MultiWindowFacility::CreatedWindow HostRuntime::createInstance(WindowId id) {
     // Every window gets capture protection and text insertion before its start-up runs.
     registerCaptureProtectionChannel(instance->messenger(), window, backends_.captureProtection);
     registerTextInsertionChannel(instance->messenger(), window, backends_.textInsertion);
+    if (backends_.decorateWindow) new DecorateOnFirstShow(window, backends_.decorateWindow);
     instances_[id] = instance.get();
     if (id == 0) connect(window, &QObject::destroyed, this, &HostRuntime::mainWindowDestroyed);
     instance->start();

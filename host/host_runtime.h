@@ -17,6 +17,9 @@ struct HostBackends {
     std::shared_ptr<CaptureProtectionBackend> captureProtection;
     std::shared_ptr<TextInsertionBackend> textInsertion;
     QtWindowEffects::NativeAcrylic nativeAcrylic;
+    // Platform touches for each native window once it is first shown (rounded
+    // corners and the title-bar colour mode on Windows); may be empty.
+    std::function<void(NativeWindow)> decorateWindow;
 };
 
 // The backends of the platform the program runs on.

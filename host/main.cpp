@@ -7,6 +7,7 @@
 #include "host/unix_signal_quit.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #ifdef Q_OS_WIN
 #include "host/windows/win_process_setup.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarvex"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.3+103"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvex/tarvex.png")));
     // Closing a window only hides it; the program ends with the main window or on quit.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -23,6 +23,7 @@ HostBackends platformBackends() {
     b.nativeAcrylic = [](std::uintptr_t window, std::uint32_t tint) {
         return enableAcrylicBackdrop(window, tint);
     };
+    b.decorateWindow = [](NativeWindow window) { applyTitleBarTheme(window); };
 #else
     b.captureProtection = std::make_shared<X11CaptureProtectionBackend>();
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

@@ -23,7 +23,10 @@ namespace {
 // The host with real window instances on the offscreen platform and recording backends.
 struct HostFixture : ::testing::Test {
     HostRuntime& host(QStringList args = {}) {
-        HostBackends b{capture, text, {}};
+        HostBackends b;
+        b.captureProtection = capture;
+        b.textInsertion = text;
+        b.decorateWindow = [this](NativeWindow w) { decorated.push_back(w); };
         runtime = std::make_unique<HostRuntime>(
             args, b, std::make_shared<PreferencesStore>(dir.filePath("tarvex.ini")), secrets);
         return *runtime;
@@ -43,6 +46,7 @@ struct HostFixture : ::testing::Test {
         std::make_shared<RecordingCaptureProtectionBackend>();
     std::shared_ptr<RecordingTextInsertionBackend> text =
         std::make_shared<RecordingTextInsertionBackend>();
+    std::vector<NativeWindow> decorated;
     std::unique_ptr<HostRuntime> runtime;
 };
 
@@ -65,6 +69,10 @@ TEST_F(HostFixture, MainWindowAppearsTopRightFramelessOnTopAndExcluded) {
     EXPECT_EQ(secrets->values.value(AuthTokenStore::kTokenKey), "h.p.s");
     auto* root = static_cast<InstanceWindow*>(w)->content();
     EXPECT_NE(qobject_cast<TarvexApp*>(root), nullptr);
+    EXPECT_EQ(decorated, std::vector<NativeWindow>{NativeWindow(w->winId())});
+    w->hide();
+    w->show();
+    EXPECT_EQ(decorated.size(), 1u) << "decorated once, at the first show";
 }
 
 TEST_F(HostFixture, SubwindowsAreSeparateInstancesWithTheirOwnRootAndChannels) {
