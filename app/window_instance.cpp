@@ -9,6 +9,7 @@
 #include "app/services/auth_token_store.h"
 #include "app/services/capture_protection_service.h"
 #include "app/services/text_insertion_service.h"
+#include "app/services/voice_settings_store.h"
 #include "app/ui/windows/subwindow_app.h"
 
 namespace tarvex {
@@ -23,6 +24,7 @@ WindowInstance::WindowInstance(std::optional<WindowId> id, ProcessContext contex
       windowEffects_(std::make_unique<QtWindowEffects>(window_.data(), context_.nativeAcrylic)),
       screen_(std::make_unique<QtScreenInfo>()),
       authTokenStore_(new AuthTokenStore(context_.secrets, this)),
+      voiceSettingsStore_(std::make_unique<VoiceSettingsStore>(context_.preferences)),
       captureProtection_(std::make_unique<CaptureProtectionService>(messenger_)),
       textInsertion_(std::make_unique<TextInsertionService>(messenger_)) {
     window_->setWindowTitle(QStringLiteral("Tarvex"));
@@ -42,8 +44,9 @@ InstanceWindow* WindowInstance::window() const {
 QCoro::Task<> WindowInstance::start() {
     StartupContext ctx;
     AuthTokenStore* tokens = authTokenStore_;
-    // Later stores (recognition tuning, hotkeys, speech output) join here, in that order.
-    ctx.storeInits = {[tokens] { return tokens->init(); }};
+    VoiceSettingsStore* voice = voiceSettingsStore_.get();
+    // The hotkey and speech-output stores join here, in that order, after these.
+    ctx.storeInits = {[tokens] { return tokens->init(); }, [voice] { return voice->init(); }};
     ctx.authTokenStore = authTokenStore_;
     QPointer<MultiWindowFacility> facility = context_.facility;
     const auto id = id_;

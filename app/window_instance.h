@@ -22,6 +22,7 @@ class QtScreenInfo;
 class QtWindowManager;
 class SecretStore;
 class TextInsertionService;
+class VoiceSettingsStore;
 
 // What every window instance of the process shares: the facility, the
 // preferences file and the secret store underneath, the command line.
@@ -49,6 +50,7 @@ public:
     const ProcessContext& context() const { return context_; }
 
     AuthTokenStore& authTokenStore() const { return *authTokenStore_; }
+    VoiceSettingsStore& voiceSettingsStore() const { return *voiceSettingsStore_; }
     CaptureProtectionService& captureProtection() const { return *captureProtection_; }
     TextInsertionService& textInsertion() const { return *textInsertion_; }
 
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<QtWindowEffects> windowEffects_;
     std::unique_ptr<QtScreenInfo> screen_;
     AuthTokenStore* authTokenStore_ = nullptr;
+    std::unique_ptr<VoiceSettingsStore> voiceSettingsStore_;
     std::unique_ptr<CaptureProtectionService> captureProtection_;
     std::unique_ptr<TextInsertionService> textInsertion_;
     std::optional<WindowArgs> windowArgs_;

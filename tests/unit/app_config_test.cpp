@@ -1,36 +1,11 @@
 #include "app/services/app_config.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
 using namespace tarvex;
 
-namespace {
-
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        had_ = qEnvironmentVariableIsSet(name);
-        old_ = qgetenv(name);
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
-}  // namespace
+using tarvex::test::ScopedEnv;
 
 struct WsCase {
     const char* input;
