@@ -1,12 +1,6 @@
 #include "host/windows/win_capture_protection.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "host/windows/windows_api.h"
 
 // Older SDK headers predate the Windows 10 2004 capture-exclusion value.
 #ifndef WDA_EXCLUDEFROMCAPTURE

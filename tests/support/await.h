@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <stdexcept>
 
 namespace tarvex::test {
@@ -19,43 +20,28 @@ namespace tarvex::test {
 // lost wake-up fails the test instead of hanging it.
 template <typename T>
 T await(QCoro::Task<T>&& task) {
-    std::optional<T> result;
+    constexpr bool kVoid = std::is_void_v<T>;
+    std::optional<std::conditional_t<kVoid, bool, T>> result;
     std::exception_ptr error;
-    bool done = false;
     auto runner = [&]() -> QCoro::Task<> {
         try {
-            result.emplace(co_await std::move(task));
+            if constexpr (kVoid) {
+                co_await std::move(task);
+                result.emplace(true);
+            } else {
+                result.emplace(co_await std::move(task));
+            }
         } catch (...) {
             error = std::current_exception();
         }
-        done = true;
     };
     auto running = runner();
     QDeadlineTimer deadline(std::chrono::minutes(1));
-    while (!done && !deadline.hasExpired())
+    while (!result && !error && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (!done) throw std::runtime_error("task did not finish within a minute");
     if (error) std::rethrow_exception(error);
-    return std::move(*result);
-}
-
-inline void await(QCoro::Task<>&& task) {
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [&]() -> QCoro::Task<> {
-        try {
-            co_await std::move(task);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = runner();
-    QDeadlineTimer deadline(std::chrono::minutes(1));
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (!done) throw std::runtime_error("task did not finish within a minute");
-    if (error) std::rethrow_exception(error);
+    if (!result) throw std::runtime_error("task did not finish within a minute");
+    if constexpr (!kVoid) return std::move(*result);
 }
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.
