@@ -4,7 +4,7 @@
 #include "app/platform/preferences/preferences_store.h"
 #include "app/platform/secrets/keychain_secret_store.h"
 #include "host/host_runtime.h"
-#include "host/unix_signal_quit.h"
+#include "common/unix_signal_quit.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
                                       secrets);
     QObject::connect(&runtime, &tarvex::host::HostRuntime::mainWindowDestroyed, &app,
                      [] { QCoreApplication::exit(0); });
-    tarvex::host::quitOnTerminationSignals();
+    tarvex::quitOnTerminationSignals();
 
     if (!runtime.createMainWindow()) return 1;
     return app.exec() == 0 ? 0 : 1;

@@ -42,7 +42,7 @@ private:
 };
 
 void ensureDataDir(const QByteArray& dir) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.constData(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) fail("signing key data path is not a directory", dir);
         return;
@@ -81,7 +81,7 @@ QByteArray readKey(const QByteArray& path) {
     // O_NOFOLLOW: a symlink planted in place of the key is refused rather than followed.
     Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) fail("cannot open signing key file", path, errno);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) fail("cannot inspect signing key file", path, errno);
     if (!S_ISREG(st.st_mode)) fail("signing key file is not a regular file", path);
     if ((st.st_mode & 077) != 0)
@@ -134,7 +134,7 @@ QByteArray loadOrCreateSigningKey(const QString& dataDir) {
     ensureDataDir(dir);
 
     const QByteArray path = dir + "/signing.key";
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.constData(), &st) != 0) {
         if (errno != ENOENT) fail("cannot access signing key file", path, errno);
         createKey(path);  // on a lost race the winner's key is read below

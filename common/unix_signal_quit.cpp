@@ -1,4 +1,4 @@
-#include "unix_signal_quit.h"
+#include "common/unix_signal_quit.h"
 
 #include <QCoreApplication>
 
@@ -10,7 +10,7 @@
 #include <csignal>
 #endif
 
-namespace tarvex::host {
+namespace tarvex {
 
 #ifndef Q_OS_WIN
 namespace {
@@ -46,4 +46,4 @@ void quitOnTerminationSignals() {
 #endif
 }
 
-}  // namespace tarvex::host
+}  // namespace tarvex

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "server/core/ws_session.h"
+
+#include <QAbstractHttpServer>
+#include <QHttpServerResponder>
+
+#include <functional>
+#include <optional>
+
+namespace tarvex::server {
+
+// Verifies a bearer token and names its account, or nothing.
+using TokenVerifier = std::function<std::optional<QString>(const QString& token)>;
+
+// The bearer token of an "Authorization" header value, or nothing.
+std::optional<QString> bearerToken(const QByteArray& headerValue);
+
+// One port for HTTP and the realtime WebSocket. "/ws" takes only connections
+// that carry a valid bearer token; everything else is refused before any
+// audio is read.
+class AssistantServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    AssistantServer(TokenVerifier verifier, SessionServices services, QObject* parent = nullptr);
+
+    int sessionCount() const { return sessions_; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    static void respondJson(const QHttpServerRequest& request, QTcpSocket* socket,
+                            QHttpServerResponder::StatusCode status, const QByteArray& json);
+    void acceptWebSockets();
+    std::optional<QString> account(const QHttpServerRequest& request) const;
+
+    TokenVerifier verifier_;
+    SessionServices services_;
+    int sessions_ = 0;
+};
+
+}  // namespace tarvex::server
