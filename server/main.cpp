@@ -3,6 +3,7 @@
 #include "common/unix_signal_quit.h"
 #include "server/answers/answer_backend.h"
 #include "server/auth/account_store.h"
+#include "server/auth/login_rate_limiter.h"
 #include "server/auth/signing_key.h"
 #include "server/auth/token_signer.h"
 #include "server/core/assistant_server.h"
@@ -66,8 +67,10 @@ int main(int argc, char** argv) {
 
         SessionServices services;
         services.answers = std::make_shared<HintAnswerBackend>();
+        LoginRateLimiter limiter;
+        SignInServices signIn{&accounts, &signer, &limiter, options.allowSignup};
         AssistantServer server([&signer](const QString& token) { return signer.verify(token); },
-                               services);
+                               services, signIn);
         const quint16 port = server.listen(options.host, options.port);
         if (port == 0)
             return fail(QStringLiteral("cannot listen on %1:%2")

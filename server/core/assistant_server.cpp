@@ -1,9 +1,15 @@
 #include "assistant_server.h"
 
+#include "server/auth/account_store.h"
+#include "server/auth/login_rate_limiter.h"
+#include "server/auth/token_signer.h"
+#include "server/core/sign_in_pages.h"
+
 #include <QDebug>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpSocket>
+#include <QUrlQuery>
 
 namespace tarvex::server {
 
@@ -21,6 +27,90 @@ void AssistantServer::respondJson(const QHttpServerRequest& request, QTcpSocket*
     responder.write(json, "application/json", status);
 }
 
+void AssistantServer::respondHtml(const QHttpServerRequest& request, QTcpSocket* socket,
+                                  QHttpServerResponder::StatusCode status, const QByteArray& html) {
+    auto responder = makeResponder(request, socket);
+    responder.write(html,
+                    {{"Content-Type", "text/html; charset=utf-8"},
+                     {"Cache-Control", "no-store"},
+                     {"X-Frame-Options", "DENY"},
+                     {"Content-Security-Policy",
+                      "default-src 'none'; style-src 'unsafe-inline'; "
+                      "form-action 'self'"}},
+                    status);
+}
+
+bool AssistantServer::handleSignIn(const QHttpServerRequest& request, QTcpSocket* socket) {
+    using Status = QHttpServerResponder::StatusCode;
+    if (!signIn_.accounts || !signIn_.signer) return false;
+    const QString path = request.url().path();
+    const bool isGet = request.method() == QHttpServerRequest::Method::Get;
+    const bool isPost = request.method() == QHttpServerRequest::Method::Post;
+
+    // Form fields: application/x-www-form-urlencoded, where '+' stands for a space.
+    QByteArray body = request.body();
+    body.replace('+', "%20");
+    const QUrlQuery form(QString::fromUtf8(body));
+    auto field = [&form](const char* name) {
+        return form.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+    };
+
+    const QString redirectText =
+        isGet ? request.query().queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)
+              : field("redirect_uri");
+    const QUrl redirect(redirectText, QUrl::StrictMode);
+    if (!isLoopbackRedirect(redirect)) {
+        respondHtml(request, socket, Status::BadRequest,
+                    refusalPage(QStringLiteral("This sign-in link cannot be used"),
+                                QStringLiteral("It does not lead back to the Tarvex app on this "
+                                               "computer. Start the sign-in from the app again.")));
+        return true;
+    }
+    SignInPageOptions page{redirect.toString(QUrl::FullyEncoded), {}, {}, signIn_.allowSignup};
+
+    if (isGet && (path == QLatin1String("/auth") || path == QLatin1String("/auth/"))) {
+        respondHtml(request, socket, Status::Ok, signInPage(page));
+        return true;
+    }
+    const bool login = isPost && path == QLatin1String("/auth/login");
+    const bool signup = isPost && path == QLatin1String("/auth/signup") && signIn_.allowSignup;
+    if (!login && !signup) return false;
+
+    const QString name = field("name").trimmed();
+    const QString password = field("password");
+    page.accountName = name;
+    const QString limiterKey = request.remoteAddress().toString() + QLatin1Char('|') + name;
+    if (signIn_.limiter && !signIn_.limiter->allowed(limiterKey)) {
+        page.error = QStringLiteral("Too many failed attempts. Try again in a few minutes.");
+        respondHtml(request, socket, Status::TooManyRequests, signInPage(page));
+        return true;
+    }
+    bool ok = false;
+    if (login) {
+        ok = signIn_.accounts->verify(name, password);
+        if (!ok) page.error = QStringLiteral("Wrong account name or password.");
+    } else {
+        ok = signIn_.accounts->createAccount(name, password);
+        if (!ok)
+            page.error = QStringLiteral(
+                "That account cannot be created: the name is taken or not allowed (letters, "
+                "digits, . _ - @), or the password is shorter than 8 characters.");
+    }
+    if (!ok) {
+        if (signIn_.limiter) signIn_.limiter->recordFailure(limiterKey);
+        respondHtml(request, socket, login ? Status::Unauthorized : Status::BadRequest,
+                    signInPage(page));
+        return true;
+    }
+    if (signIn_.limiter) signIn_.limiter->recordSuccess(limiterKey);
+    const QUrl target = redirectWithToken(redirect, signIn_.signer->issue(name));
+    auto responder = makeResponder(request, socket);
+    responder.write(
+        {{"Location", target.toString(QUrl::FullyEncoded).toUtf8()}, {"Cache-Control", "no-store"}},
+        Status::Found);
+    return true;
+}
+
 std::optional<QString> bearerToken(const QByteArray& headerValue) {
     const QByteArray value = headerValue.trimmed();
     if (value.size() <= 7 || value.left(7).compare("Bearer ", Qt::CaseInsensitive) != 0)
@@ -30,8 +120,12 @@ std::optional<QString> bearerToken(const QByteArray& headerValue) {
     return token;
 }
 
-AssistantServer::AssistantServer(TokenVerifier verifier, SessionServices services, QObject* parent)
-    : QAbstractHttpServer(parent), verifier_(std::move(verifier)), services_(std::move(services)) {
+AssistantServer::AssistantServer(TokenVerifier verifier, SessionServices services,
+                                 SignInServices signIn, QObject* parent)
+    : QAbstractHttpServer(parent),
+      verifier_(std::move(verifier)),
+      services_(std::move(services)),
+      signIn_(signIn) {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
             &AssistantServer::acceptWebSockets);
 }
@@ -48,6 +142,8 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
         // Returning true lets the upgrade go ahead; false ends in missingHandler's refusal.
         return path == QLatin1String("/ws") && account(request).has_value();
     }
+    if (path == QLatin1String("/auth") || path.startsWith(QLatin1String("/auth/")))
+        return handleSignIn(request, socket);
     if (path == QLatin1String("/healthz")) {
         respondJson(request, socket, QHttpServerResponder::StatusCode::Ok, R"({"status":"ok"})");
         return true;

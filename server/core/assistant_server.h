@@ -10,6 +10,18 @@
 
 namespace tarvex::server {
 
+class AccountStore;
+class LoginRateLimiter;
+class TokenSigner;
+
+// What the sign-in pages work with; without accounts the pages are not served.
+struct SignInServices {
+    AccountStore* accounts = nullptr;
+    const TokenSigner* signer = nullptr;
+    LoginRateLimiter* limiter = nullptr;
+    bool allowSignup = false;
+};
+
 // Verifies a bearer token and names its account, or nothing.
 using TokenVerifier = std::function<std::optional<QString>(const QString& token)>;
 
@@ -22,7 +34,8 @@ std::optional<QString> bearerToken(const QByteArray& headerValue);
 class AssistantServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
-    AssistantServer(TokenVerifier verifier, SessionServices services, QObject* parent = nullptr);
+    AssistantServer(TokenVerifier verifier, SessionServices services, SignInServices signIn = {},
+                    QObject* parent = nullptr);
 
     int sessionCount() const { return sessions_; }
 
@@ -34,10 +47,14 @@ private:
     static void respondJson(const QHttpServerRequest& request, QTcpSocket* socket,
                             QHttpServerResponder::StatusCode status, const QByteArray& json);
     void acceptWebSockets();
+    bool handleSignIn(const QHttpServerRequest& request, QTcpSocket* socket);
+    static void respondHtml(const QHttpServerRequest& request, QTcpSocket* socket,
+                            QHttpServerResponder::StatusCode status, const QByteArray& html);
     std::optional<QString> account(const QHttpServerRequest& request) const;
 
     TokenVerifier verifier_;
     SessionServices services_;
+    SignInServices signIn_;
     int sessions_ = 0;
 };
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+
+#include <functional>
+
+namespace tarvex {
+
+// A one-flow HTTP listener on 127.0.0.1 that takes the "token" query parameter
+// of whatever request reaches it and answers with a small confirmation page.
+class LoopbackRedirectListener : public QObject {
+    Q_OBJECT
+public:
+    explicit LoopbackRedirectListener(QObject* parent = nullptr);
+    ~LoopbackRedirectListener() override;
+
+    // Binds to 127.0.0.1 on a port the system picks; false when that fails.
+    bool listen();
+    quint16 port() const;
+    // Stops listening and drops every open connection.
+    void close();
+
+    // Called for each request's trimmed token (possibly empty).
+    std::function<void(const QString& token)> onToken;
+
+    // The confirmation page for a request with or without a token.
+    static QByteArray confirmationPage(bool tokenReceived);
+
+private:
+    void onNewConnection();
+
+    QTcpServer server_;
+};
+
+}  // namespace tarvex

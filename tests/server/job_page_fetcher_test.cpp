@@ -1,0 +1,497 @@
+#include "server/core/job_page_fetcher.h"
+#include "tests/support/await.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHostInfo>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tarvex::server;
+using tarvex::test::await;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// htmlToText
+
+struct HtmlCase {
+    std::string name;
+    QByteArray html;
+    std::string expected;
+};
+
+TEST(HtmlToText, KeepsOnlyTheReadableText) {
+    const std::vector<HtmlCase> cases = {
+        {"scripts, styles and other invisible parts dropped; entities decoded",
+         "<html><head><title>Title</title><style>p { color: red }</style>"
+         "<script>var x = '<p>in head</p>';</script></head><body>"
+         "<script>document.write('<p>no</p>')</script>"
+         "<p>Fish &amp; Chips &lt;3 &eacute;&#233;&#x20AC; &quot;q&quot;</p>"
+         "<noscript>Enable JavaScript</noscript><template><p>template</p></template>"
+         "<svg><text>svg text</text></svg><math><mi>x</mi></math>"
+         "<iframe>frame</iframe><select><option>Germany</option></select>"
+         "</body></html>",
+         "Fish & Chips <3 \u00e9\u00e9\u20ac \"q\""},
+        {"blocks make lines, paragraphs blank lines, never two in a row",
+         "<h1>Engineer</h1><p>First   para\n   continues</p><div>a</div><div>b</div>"
+         "<p>c</p><p></p><p> </p><section><article><p>d</p></article></section>",
+         "Engineer\n\nFirst para continues\n\na\nb\n\nc\n\nd"},
+        {"inline elements do not break words",
+         "<p>C<b>++</b> and <a href='/qt'>Qt</a> <span>6</span><em>.4</em></p>", "C++ and Qt 6.4"},
+        {"list items, nested lists indented",
+         "<p>Requirements:</p><ul><li>C++20</li><li>Qt <b>6</b><ul><li>Widgets</li>"
+         "<li><p>Network</p></li></ul></li></ul><ol><li>Apply</li></ol><p>Thanks</p>",
+         "Requirements:\n\n- C++20\n- Qt 6\n  - Widgets\n  - Network\n\n- Apply\n\nThanks"},
+        {"line breaks, at most one blank line", "a<br>b<br><br><br><br>c<br>", "a\nb\n\nc"},
+        {"table cells joined, rows on lines",
+         "<table><tr><th>Location</th><td>Berlin</td><td>Remote</td></tr>"
+         "<tr><td>Salary</td><td></td></tr><tr><td></td><td>Equity</td></tr></table>",
+         "Location | Berlin | Remote\nSalary\nEquity"},
+        {"hidden elements dropped",
+         "<p>shown</p><div hidden>secret</div><div style='color:red; DISPLAY : none'>gone</div>"
+         "<p style='display:block'>kept</p>",
+         "shown\n\nkept"},
+        {"preformatted text keeps its lines", "<pre>line one\n    indented\n\n\n\nlast</pre>",
+         "line one\nindented\n\nlast"},
+        {"unicode spaces and invisible characters",
+         "<p>a&nbsp;&nbsp;b\xe2\x80\x83\tc\xc2\xad"
+         "d\xe2\x80\x8b"
+         "e</p>",
+         "a b cde"},
+        {"malformed markup recovered", "<p>unclosed <b>bold <i>both</p>after</i></b><div>x",
+         "unclosed bold both\n\nafter\nx"},
+        {"comments dropped", "<p>a<!-- <p>hidden</p> -->b</p>", "ab"},
+        {"plain text with no markup", "just  text\n\nhere", "just text here"},
+        {"only a script", "<script>alert(1)</script>", ""},
+        {"empty", "", ""},
+    };
+    for (const HtmlCase& c : cases)
+        EXPECT_EQ(htmlToText(c.html).toStdString(), c.expected) << c.name;
+}
+
+TEST(HtmlToText, CutsLongPagesAtTheCap) {
+    const QByteArray word = "<p>word</p>";
+    const QString text = htmlToText(word.repeated(kMaxPageTextChars / 4));
+    EXPECT_EQ(text.size(), kMaxPageTextChars);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("word\n\nword\n\n")));
+}
+
+TEST(HtmlToText, SurvivesDeepNesting) {
+    // Recursion over the tree (ours or the parser's when freeing it) overflows the stack here.
+    const int depth = 100'000;
+    const QByteArray html = QByteArray("<span>").repeated(depth) + "deep" +
+                            QByteArray("</span>").repeated(depth) + "<p>after</p>";
+    EXPECT_EQ(htmlToText(html).toStdString(), "deep\n\nafter");
+}
+
+TEST(HtmlToText, GivesUpOnPagesThatTakeTooLongToParse) {
+    // Each nested <div> makes the parser scan all open elements: minutes of work unless stopped.
+    const QByteArray bomb = QByteArray("<div>").repeated(200'000) + "x";
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(htmlToTextWithin(bomb, std::chrono::milliseconds(200)), std::nullopt);
+    EXPECT_LT(timer.elapsed(), 5000);
+
+    // The same budget is plenty for an ordinary page, and the parser is usable afterwards.
+    const QByteArray page = "<div><p>ordinary</p></div>";
+    EXPECT_EQ(htmlToTextWithin(page.repeated(2000), std::chrono::milliseconds(2000))
+                  .value_or(QString())
+                  .count(QLatin1String("ordinary")),
+              2000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// isAllowedTarget
+
+struct AddressCase {
+    const char* address;
+    bool publicOnly;
+    bool allowPrivate;
+};
+
+TEST(IsAllowedTarget, RefusesNonPublicAddresses) {
+    const std::vector<AddressCase> cases = {
+        {"8.8.8.8", true, true},
+        {"1.1.1.1", true, true},
+        {"172.32.0.1", true, true},
+        {"172.15.255.255", true, true},
+        {"100.63.255.255", true, true},
+        {"100.128.0.0", true, true},
+        {"127.0.0.1", false, true},
+        {"127.255.255.254", false, true},
+        {"10.1.2.3", false, true},
+        {"172.16.0.1", false, true},
+        {"172.31.255.255", false, true},
+        {"192.168.1.1", false, true},
+        {"169.254.169.254", false, true},
+        {"100.64.0.1", false, true},
+        {"192.0.2.10", false, true},
+        {"198.18.0.1", false, true},
+        {"0.0.0.0", false, false},
+        {"0.1.2.3", false, false},
+        {"224.0.0.1", false, false},
+        {"239.255.255.250", false, false},
+        {"240.0.0.1", false, false},
+        {"255.255.255.255", false, false},
+        {"2001:4860::8888", true, true},
+        {"2606:4700::1111", true, true},
+        {"::1", false, true},
+        {"::", false, false},
+        {"fe80::1", false, true},
+        {"fc00::1", false, true},
+        {"fd12:3456::1", false, true},
+        {"fec0::1", false, true},
+        {"2001:db8::1", false, true},
+        {"ff02::1", false, false},
+        {"::ffff:127.0.0.1", false, true},
+        {"::ffff:10.0.0.1", false, true},
+        {"::ffff:169.254.169.254", false, true},
+        {"::ffff:0.0.0.0", false, false},
+        {"::ffff:8.8.8.8", true, true},
+        {"::127.0.0.1", false, true},
+        {"64:ff9b::a00:1", false, true},
+        {"64:ff9b::808:808", true, true},
+        {"2002:7f00:1::1", false, true},
+        {"2002:808:808::1", true, true},
+    };
+    for (const AddressCase& c : cases) {
+        const QHostAddress address(QString::fromLatin1(c.address));
+        ASSERT_FALSE(address.isNull()) << c.address;
+        EXPECT_EQ(isAllowedTarget(address, FetchPolicy::PublicOnly), c.publicOnly) << c.address;
+        EXPECT_EQ(isAllowedTarget(address, FetchPolicy::AllowPrivate), c.allowPrivate) << c.address;
+    }
+    EXPECT_FALSE(isAllowedTarget(QHostAddress(), FetchPolicy::AllowPrivate));
+    EXPECT_FALSE(isAllowedTarget(QHostAddress(QHostAddress::Any), FetchPolicy::AllowPrivate));
+}
+
+// ---------------------------------------------------------------------------------------------
+// JobPageFetcher
+
+QByteArray response(int status, const QByteArray& contentType, const QByteArray& body,
+                    const QByteArray& extraHeaders = {}, bool withLength = true) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nConnection: close\r\n";
+    if (!contentType.isEmpty()) out += "Content-Type: " + contentType + "\r\n";
+    if (withLength) out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    return out + extraHeaders + "\r\n" + body;
+}
+
+QByteArray redirect(int status, const QByteArray& location) {
+    return response(status, "text/html", "<p>moved</p>", "Location: " + location + "\r\n");
+}
+
+// Answers each request path with a canned response on 127.0.0.1 and records what it was asked.
+// A path without an answer gets no response at all (the connection stays open).
+class CannedHttpServer {
+public:
+    CannedHttpServer() {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { onRead(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    QByteArray base() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
+    QUrl url(const QByteArray& path) const { return QUrl(QString::fromLatin1(base() + path)); }
+
+    std::map<QByteArray, QByteArray> answers;
+    QList<QByteArray> paths;        // requested paths, in order
+    QList<QByteArray> hostHeaders;  // their Host headers
+    int connections = 0;
+
+private:
+    void onRead(QTcpSocket* socket) {
+        QByteArray& head = pending_[socket];
+        head += socket->readAll();
+        const qsizetype end = head.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QList<QByteArray> lines = head.first(end).split('\n');
+        const QList<QByteArray> requestLine = lines.front().trimmed().split(' ');
+        const QByteArray path = requestLine.value(1);
+        paths << path;
+        for (const QByteArray& line : lines)
+            if (line.toLower().startsWith("host:")) hostHeaders << line.mid(5).trimmed();
+        pending_.erase(socket);
+        const auto answer = answers.find(path);
+        if (answer == answers.end()) return;  // stall
+        socket->write(answer->second);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    std::map<QTcpSocket*, QByteArray> pending_;
+};
+
+FetchResult fetch(const QUrl& url, FetchPolicy policy = FetchPolicy::AllowPrivate,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    JobPageFetcher fetcher(policy, timeout);
+    return await(fetcher.fetch(url));
+}
+
+const QByteArray kJobPage =
+    "<!doctype html><html><head><title>Job</title><style>body{font:x}</style>"
+    "<script>window.tracking = '<b>x</b>';</script></head><body>"
+    "<h1>Senior C++ Engineer</h1><p>Build Qt apps &amp; servers &mdash; remote.</p>"
+    "<ul><li>C++20</li><li>Qt&nbsp;6</li></ul><script>alert('apply')</script></body></html>";
+const std::string kJobText =
+    "Senior C++ Engineer\n\nBuild Qt apps & servers \u2014 remote.\n\n- C++20\n- Qt 6";
+
+TEST(JobPageFetcher, FetchesAnHtmlPageAsText) {
+    CannedHttpServer server;
+    server.answers["/job?id=7"] = response(200, "text/html; charset=utf-8", kJobPage);
+    const FetchResult result = fetch(server.url("/job?id=7#apply"));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.text.toStdString(), kJobText);
+    EXPECT_EQ(result.httpStatus, 200);
+    EXPECT_TRUE(result.error.isEmpty());
+    EXPECT_EQ(server.paths, QList<QByteArray>{"/job?id=7"});
+    EXPECT_EQ(server.hostHeaders,
+              QList<QByteArray>{"127.0.0.1:" + QByteArray::number(server.port())});
+}
+
+TEST(JobPageFetcher, ConnectsToTheCheckedAddressButSendsTheNameAsHost) {
+    const QList<QHostAddress> local = QHostInfo::fromName(QStringLiteral("localhost")).addresses();
+    if (!local.contains(QHostAddress(QHostAddress::LocalHost)))
+        GTEST_SKIP() << "localhost does not resolve to 127.0.0.1 here";
+    CannedHttpServer server;
+    server.answers["/job"] = response(200, "text/html", kJobPage);
+    const QByteArray authority = "localhost:" + QByteArray::number(server.port());
+    const FetchResult result = fetch(QUrl(QString::fromLatin1("http://" + authority + "/job")));
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.text.toStdString(), kJobText);
+    EXPECT_EQ(server.hostHeaders, QList<QByteArray>{authority});
+
+    // The same name is refused when only public addresses may be fetched.
+    const FetchResult refused =
+        fetch(QUrl(QString::fromLatin1("http://" + authority + "/job")), FetchPolicy::PublicOnly);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.error.contains(QLatin1String("not a public address")))
+        << refused.error.toStdString();
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST(JobPageFetcher, RefusesBeforeConnecting) {
+    CannedHttpServer server;
+    server.answers["/job"] = response(200, "text/html", kJobPage);
+    const QByteArray port = QByteArray::number(server.port());
+    struct Case {
+        QByteArray url;
+        FetchPolicy policy;
+        const char* errorContains;
+    };
+    const std::vector<Case> cases = {
+        {server.base() + "/job", FetchPolicy::PublicOnly, "not a public address"},
+        {"http://[::1]:" + port + "/job", FetchPolicy::PublicOnly, "not a public address"},
+        {"http://127.1:" + port + "/job", FetchPolicy::PublicOnly, "not a public address"},
+        {"http://0.0.0.0:" + port + "/job", FetchPolicy::AllowPrivate, "not a public address"},
+        {"ftp://127.0.0.1:" + port + "/job", FetchPolicy::AllowPrivate, "http and https"},
+        {"file:///etc/passwd", FetchPolicy::AllowPrivate, "http and https"},
+        {"javascript:alert(1)", FetchPolicy::AllowPrivate, "http and https"},
+        {"http:///job", FetchPolicy::AllowPrivate, "no host"},
+        {"", FetchPolicy::AllowPrivate, "not a valid URL"},
+    };
+    for (const Case& c : cases) {
+        const FetchResult result = fetch(QUrl(QString::fromLatin1(c.url)), c.policy);
+        EXPECT_FALSE(result.ok) << c.url.toStdString();
+        EXPECT_TRUE(result.text.isEmpty()) << c.url.toStdString();
+        EXPECT_TRUE(result.error.contains(QLatin1String(c.errorContains)))
+            << c.url.toStdString() << ": " << result.error.toStdString();
+    }
+    EXPECT_EQ(server.connections, 0);
+}
+
+TEST(JobPageFetcher, FollowsRedirectsUpToTheLimit) {
+    CannedHttpServer server;
+    // Relative, absolute and path-relative locations, through every redirect status.
+    server.answers["/a/r1"] = redirect(301, "/a/r2");
+    server.answers["/a/r2"] = redirect(302, server.base() + "/a/r3");
+    server.answers["/a/r3"] = redirect(303, "r4");
+    server.answers["/a/r4"] =
+        redirect(307, "//127.0.0.1:" + QByteArray::number(server.port()) + "/r5");
+    server.answers["/r5"] = redirect(308, "/job");
+    server.answers["/job"] = response(200, "text/html", kJobPage);
+    server.answers["/one-more"] = redirect(302, "/a/r1");
+
+    const FetchResult five = fetch(server.url("/a/r1"));
+    ASSERT_TRUE(five.ok) << five.error.toStdString();
+    EXPECT_EQ(five.text.toStdString(), kJobText);
+    EXPECT_EQ(five.httpStatus, 200);
+    EXPECT_EQ(server.paths, (QList<QByteArray>{"/a/r1", "/a/r2", "/a/r3", "/a/r4", "/r5", "/job"}));
+
+    server.paths.clear();
+    const FetchResult six = fetch(server.url("/one-more"));
+    EXPECT_FALSE(six.ok);
+    EXPECT_TRUE(six.error.contains(QLatin1String("too many"))) << six.error.toStdString();
+    EXPECT_EQ(six.httpStatus, 308);
+    EXPECT_EQ(server.paths.size(), 6);  // the sixth redirect is not followed
+}
+
+TEST(JobPageFetcher, ChecksEveryRedirectTarget) {
+    CannedHttpServer server;
+    const QByteArray port = QByteArray::number(server.port());
+    server.answers["/job"] = response(200, "text/html", kJobPage);
+    struct Case {
+        QByteArray location;
+        const char* errorContains;
+    };
+    const std::vector<Case> cases = {
+        {"http://0.0.0.0:" + port + "/job", "not a public address"},
+        {"http://[::]:" + port + "/job", "not a public address"},
+        {"http://224.0.0.1:" + port + "/job", "not a public address"},
+        {"ftp://127.0.0.1:" + port + "/job", "http and https"},
+        {"file:///etc/passwd", "http and https"},
+        {"", "invalid address"},
+    };
+    for (const Case& c : cases) {
+        server.paths.clear();
+        server.answers["/go"] = c.location.isEmpty() ? response(302, "text/html", "<p>nowhere</p>")
+                                                     : redirect(302, c.location);
+        const FetchResult result = fetch(server.url("/go"));
+        EXPECT_FALSE(result.ok) << c.location.toStdString();
+        EXPECT_EQ(result.httpStatus, 302) << c.location.toStdString();
+        EXPECT_TRUE(result.error.contains(QLatin1String(c.errorContains)))
+            << c.location.toStdString() << ": " << result.error.toStdString();
+        EXPECT_EQ(server.paths, QList<QByteArray>{"/go"}) << c.location.toStdString();
+    }
+}
+
+TEST(JobPageFetcher, EnforcesTheBodySizeLimit) {
+    CannedHttpServer server;
+    const QByteArray atLimit(kMaxPageBodyBytes, 'a');
+    const QByteArray over = atLimit + 'a';
+    server.answers["/at-limit"] = response(200, "text/plain", atLimit);
+    server.answers["/declared"] = response(200, "text/plain", over);
+    server.answers["/streamed"] = response(200, "text/html", "<p>" + over, {}, false);
+
+    const FetchResult ok = fetch(server.url("/at-limit"));
+    ASSERT_TRUE(ok.ok) << ok.error.toStdString();
+    EXPECT_EQ(ok.text, QString(kMaxPageTextChars, u'a'));
+
+    for (const char* path : {"/declared", "/streamed"}) {
+        const FetchResult result = fetch(server.url(path));
+        EXPECT_FALSE(result.ok) << path;
+        EXPECT_TRUE(result.text.isEmpty()) << path;
+        EXPECT_TRUE(result.error.contains(QLatin1String("larger than 2 MiB")))
+            << path << ": " << result.error.toStdString();
+        EXPECT_EQ(result.httpStatus, 200) << path;
+    }
+}
+
+TEST(JobPageFetcher, GivesUpOnSlowServers) {
+    CannedHttpServer server;  // "/silent" has no answer: the server never responds
+    QTcpServer dripping;      // sends headers and part of the body, then nothing
+    ASSERT_TRUE(dripping.listen(QHostAddress::LocalHost));
+    QObject::connect(&dripping, &QTcpServer::newConnection, [&dripping] {
+        QTcpSocket* socket = dripping.nextPendingConnection();
+        socket->setParent(&dripping);
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 1000\r\n\r\n<p>");
+    });
+    const QUrl urls[] = {
+        server.url("/silent"),
+        QUrl(QStringLiteral("http://127.0.0.1:%1/drip").arg(dripping.serverPort()))};
+    for (const QUrl& url : urls) {
+        QElapsedTimer timer;
+        timer.start();
+        const FetchResult result =
+            fetch(url, FetchPolicy::AllowPrivate, std::chrono::milliseconds(300));
+        EXPECT_FALSE(result.ok) << url.toString().toStdString();
+        EXPECT_TRUE(result.error.contains(QLatin1String("too long")))
+            << url.toString().toStdString() << ": " << result.error.toStdString();
+        EXPECT_GE(timer.elapsed(), 250);
+        EXPECT_LT(timer.elapsed(), 5000);
+    }
+}
+
+TEST(JobPageFetcher, AcceptsOnlyTextContent) {
+    CannedHttpServer server;
+    struct Case {
+        QByteArray contentType;
+        QByteArray body;
+        bool ok;
+        std::string textOrError;
+    };
+    const std::vector<Case> cases = {
+        {"text/html", kJobPage, true, kJobText},
+        {"application/xhtml+xml", "<html><body><p>x&amp;y</p></body></html>", true, "x&y"},
+        {"text/plain; charset=utf-8", "  Line one\n\n  <b>two</b>  \n", true,
+         "Line one\n\n  <b>two</b>"},
+        {"TEXT/HTML; Charset=\"ISO-8859-1\"", "<p>caf\xe9 \x80</p>", true, "caf\u00e9 \u20ac"},
+        {"text/html", "<meta charset='iso-8859-1'><p>na\xefve</p>", true, "na\u00efve"},
+        {"text/html; charset=utf-8", "<p>caf\xc3\xa9</p>", true, "caf\u00e9"},
+        {"text/html", "<script>render()</script><div id=app></div>", false, "JavaScript"},
+        {"application/pdf", "%PDF-1.4", false, "not a web page (application/pdf)"},
+        {"image/png", "\x89PNG", false, "not a web page (image/png)"},
+        {"application/json", "{\"title\": \"Engineer\"}", false, "not a web page"},
+        {"text/htmlx", "<p>x</p>", false, "not a web page"},
+        {"", "<p>x</p>", false, "did not say"},
+    };
+    for (const Case& c : cases) {
+        server.answers["/page"] = response(200, c.contentType, c.body);
+        const FetchResult result = fetch(server.url("/page"));
+        EXPECT_EQ(result.ok, c.ok)
+            << c.contentType.toStdString() << ": " << result.error.toStdString();
+        EXPECT_EQ(result.httpStatus, 200) << c.contentType.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(result.text.toStdString(), c.textOrError) << c.contentType.toStdString();
+        } else {
+            EXPECT_TRUE(result.text.isEmpty()) << c.contentType.toStdString();
+            EXPECT_NE(result.error.toStdString().find(c.textOrError), std::string::npos)
+                << c.contentType.toStdString() << ": " << result.error.toStdString();
+        }
+    }
+}
+
+TEST(JobPageFetcher, ReportsHttpAndConnectionErrors) {
+    CannedHttpServer server;
+    server.answers["/gone"] = response(404, "text/html", "<p>Not found</p>");
+    server.answers["/broken"] = response(500, "text/html", "<p>Oops</p>");
+    server.answers["/not-modified"] = response(304, "", "");
+    for (const auto& [path, status] :
+         {std::pair{"/gone", 404}, std::pair{"/broken", 500}, std::pair{"/not-modified", 304}}) {
+        const FetchResult result = fetch(server.url(path));
+        EXPECT_FALSE(result.ok) << path;
+        EXPECT_EQ(result.httpStatus, status) << path;
+        EXPECT_TRUE(result.error.contains(QString::number(status))) << result.error.toStdString();
+    }
+
+    // A port nobody listens on: take one from a server and close it.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const FetchResult refused = fetch(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.httpStatus, 0);
+    EXPECT_TRUE(refused.error.contains(QLatin1String("could not be loaded")))
+        << refused.error.toStdString();
+}
+
+TEST(JobPageFetcher, FetchesRunConcurrentlyAndOutliveTheFetcher) {
+    CannedHttpServer server;
+    server.answers["/job"] = response(200, "text/html", kJobPage);
+    auto fetcher = std::make_unique<JobPageFetcher>(FetchPolicy::AllowPrivate);
+    QCoro::Task<FetchResult> first = fetcher->fetch(server.url("/job"));
+    QCoro::Task<FetchResult> second = fetcher->fetch(server.url("/job"));
+    fetcher.reset();
+    const FetchResult a = await(std::move(first));
+    const FetchResult b = await(std::move(second));
+    EXPECT_TRUE(a.ok) << a.error.toStdString();
+    EXPECT_TRUE(b.ok) << b.error.toStdString();
+    EXPECT_EQ(a.text.toStdString(), kJobText);
+    EXPECT_EQ(server.paths.size(), 2);
+}
+
+}  // namespace
