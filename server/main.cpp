@@ -7,11 +7,15 @@
 #include "server/auth/signing_key.h"
 #include "server/auth/token_signer.h"
 #include "server/core/assistant_server.h"
+#include "server/core/http_api.h"
+#include "server/core/pocketsphinx_recognizer.h"
 #include "server/core/server_options.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <iostream>
@@ -67,10 +71,27 @@ int main(int argc, char** argv) {
 
         SessionServices services;
         services.answers = std::make_shared<HintAnswerBackend>();
+        try {
+            services.recognizer = std::make_shared<PocketsphinxRecognizer>(
+                PocketsphinxRecognizer::defaultModel(), std::max(1, QThread::idealThreadCount()));
+        } catch (const std::exception& e) {
+            // The server still answers and signs in; it just cannot transcribe.
+            QTextStream(stderr) << "tarvex-server: speech recognition unavailable: " << e.what()
+                                << "\n";
+        }
+        // Recognition keeps the cores busy; answers get threads of their own.
+        QThreadPool recognitionPool;
+        recognitionPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        QThreadPool answerPool;
+        answerPool.setMaxThreadCount(4);
+        services.workers = &recognitionPool;
+        services.answerWorkers = &answerPool;
         LoginRateLimiter limiter;
         SignInServices signIn{&accounts, &signer, &limiter, options.allowSignup};
+        HttpApi api(options.allowPrivateFetch ? FetchPolicy::AllowPrivate : FetchPolicy::PublicOnly,
+                    &answerPool);
         AssistantServer server([&signer](const QString& token) { return signer.verify(token); },
-                               services, signIn);
+                               services, signIn, &api);
         const quint16 port = server.listen(options.host, options.port);
         if (port == 0)
             return fail(QStringLiteral("cannot listen on %1:%2")

@@ -3,11 +3,13 @@
 #include "server/auth/account_store.h"
 #include "server/auth/login_rate_limiter.h"
 #include "server/auth/token_signer.h"
+#include "server/core/http_api.h"
 #include "server/core/sign_in_pages.h"
 
 #include <QDebug>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
@@ -111,6 +113,27 @@ bool AssistantServer::handleSignIn(const QHttpServerRequest& request, QTcpSocket
     return true;
 }
 
+bool AssistantServer::handleApi(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (!api_ || request.method() != QHttpServerRequest::Method::Post) return false;
+    const QString path = request.url().path();
+    const bool resume = path == QLatin1String("/v1/resume/extract_pdf_text");
+    const bool job = path == QLatin1String("/v1/job/extract_text");
+    if (!resume && !job) return false;
+    // The reply may come later: the responder waits, and is dropped if the client leaves.
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    QPointer<QTcpSocket> alive(socket);
+    auto reply = [responder, alive](ApiReply r) {
+        if (!alive) return;
+        responder->write(r.json, "application/json",
+                         static_cast<QHttpServerResponder::StatusCode>(r.status));
+    };
+    if (resume)
+        api_->extractResumeText(request.body(), request.value("content-type"), reply);
+    else
+        api_->extractJobText(request.body(), reply);
+    return true;
+}
+
 std::optional<QString> bearerToken(const QByteArray& headerValue) {
     const QByteArray value = headerValue.trimmed();
     if (value.size() <= 7 || value.left(7).compare("Bearer ", Qt::CaseInsensitive) != 0)
@@ -121,11 +144,12 @@ std::optional<QString> bearerToken(const QByteArray& headerValue) {
 }
 
 AssistantServer::AssistantServer(TokenVerifier verifier, SessionServices services,
-                                 SignInServices signIn, QObject* parent)
+                                 SignInServices signIn, HttpApi* api, QObject* parent)
     : QAbstractHttpServer(parent),
       verifier_(std::move(verifier)),
       services_(std::move(services)),
-      signIn_(signIn) {
+      signIn_(signIn),
+      api_(api) {
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
             &AssistantServer::acceptWebSockets);
 }
@@ -148,10 +172,13 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
         respondJson(request, socket, QHttpServerResponder::StatusCode::Ok, R"({"status":"ok"})");
         return true;
     }
-    if (path.startsWith(QLatin1String("/v1/")) && !account(request)) {
-        respondJson(request, socket, QHttpServerResponder::StatusCode::Unauthorized,
-                    R"({"error":"a valid bearer token is required"})");
-        return true;
+    if (path.startsWith(QLatin1String("/v1/"))) {
+        if (!account(request)) {
+            respondJson(request, socket, QHttpServerResponder::StatusCode::Unauthorized,
+                        R"({"error":"a valid bearer token is required"})");
+            return true;
+        }
+        return handleApi(request, socket);
     }
     return false;
 }

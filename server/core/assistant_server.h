@@ -11,6 +11,7 @@
 namespace tarvex::server {
 
 class AccountStore;
+class HttpApi;
 class LoginRateLimiter;
 class TokenSigner;
 
@@ -35,7 +36,7 @@ class AssistantServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
     AssistantServer(TokenVerifier verifier, SessionServices services, SignInServices signIn = {},
-                    QObject* parent = nullptr);
+                    HttpApi* api = nullptr, QObject* parent = nullptr);
 
     int sessionCount() const { return sessions_; }
 
@@ -48,6 +49,7 @@ private:
                             QHttpServerResponder::StatusCode status, const QByteArray& json);
     void acceptWebSockets();
     bool handleSignIn(const QHttpServerRequest& request, QTcpSocket* socket);
+    bool handleApi(const QHttpServerRequest& request, QTcpSocket* socket);
     static void respondHtml(const QHttpServerRequest& request, QTcpSocket* socket,
                             QHttpServerResponder::StatusCode status, const QByteArray& html);
     std::optional<QString> account(const QHttpServerRequest& request) const;
@@ -55,6 +57,7 @@ private:
     TokenVerifier verifier_;
     SessionServices services_;
     SignInServices signIn_;
+    HttpApi* api_ = nullptr;
     int sessions_ = 0;
 };
 

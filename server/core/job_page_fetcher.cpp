@@ -467,9 +467,6 @@ QString urlRefusal(const QUrl& url) {
 }
 
 QCoro::Task<std::optional<QList<QHostAddress>>> lookUp(QString host, QDeadlineTimer deadline) {
-    QHostAddress literal;
-    if (literal.setAddress(host)) co_return QList<QHostAddress>{literal};
-
     auto completion = std::make_shared<Completion>();
     auto addresses = std::make_shared<std::optional<QList<QHostAddress>>>();
     QObject context;  // drops the callbacks should this coroutine go away first
@@ -539,12 +536,6 @@ struct Exchange {
     qint64 discarded = 0;
 };
 
-// Ends a reply whose body is not wanted. Qt has already failed replies with an error status, and
-// aborting those again only earns a warning; their (discarded) body is left to finish.
-void stop(QNetworkReply* reply) {
-    if (reply->error() == QNetworkReply::NoError) reply->abort();
-}
-
 // Judges the response headers once they are in; stops the reply when its body is not wanted.
 void judgeHeaders(QNetworkReply* reply, const QUrl& url, Exchange& exchange) {
     if (exchange.status != 0) return;
@@ -552,18 +543,19 @@ void judgeHeaders(QNetworkReply* reply, const QUrl& url, Exchange& exchange) {
     if (exchange.status == 0) return;  // no response yet
     if (isRedirect(exchange.status)) {
         const QByteArray location = reply->rawHeader("Location");
-        const QUrl next = QUrl(QString::fromUtf8(location), QUrl::StrictMode);
+        const QUrl next = QUrl(QString::fromUtf8(location));  // tolerant, like browsers
         if (location.isEmpty() || !next.isValid())
             exchange.error = QStringLiteral("The job page redirected to an invalid address.");
         else
             exchange.redirect = url.resolved(next);  // relative to the name, not the address
-        stop(reply);
+        reply->abort();
         return;
     }
     if (exchange.status < 200 || exchange.status > 299) {
+        // Not aborted: Qt fails the reply itself right after this signal, and a second failure
+        // only earns a warning. The body is dropped as it comes, within the size limit.
         exchange.error =
             QStringLiteral("The job page answered with HTTP status %1.").arg(exchange.status);
-        stop(reply);
         return;
     }
     const QByteArray contentType = reply->rawHeader("Content-Type");
@@ -574,7 +566,7 @@ void judgeHeaders(QNetworkReply* reply, const QUrl& url, Exchange& exchange) {
                              ? QStringLiteral("The job page did not say what it contains.")
                              : QStringLiteral("The address is not a web page (%1).")
                                    .arg(QString::fromLatin1(mime.left(100)));
-        stop(reply);
+        reply->abort();
         return;
     }
     exchange.html = mime != "text/plain";
@@ -592,7 +584,7 @@ void judgeHeaders(QNetworkReply* reply, const QUrl& url, Exchange& exchange) {
     if (known && length > kMaxPageBodyBytes) {
         exchange.error =
             QStringLiteral("The job page is larger than %1 MiB.").arg(kMaxPageBodyBytes >> 20);
-        stop(reply);
+        reply->abort();
         return;
     }
     exchange.accepted = true;
@@ -642,7 +634,9 @@ QCoro::Task<FetchResult> JobPageFetcher::fetch(QUrl url) {
 
         const QString host = url.host();
         std::optional<QList<QHostAddress>> addresses;
-        if (resolver) {
+        if (QHostAddress literal; literal.setAddress(host)) {
+            addresses = QList<QHostAddress>{literal};
+        } else if (resolver) {
             addresses = resolver(host);
         } else {
             QCoro::Task<std::optional<QList<QHostAddress>>> lookup = lookUp(host, deadline);

@@ -70,8 +70,11 @@ struct FetchResult {
 // - no proxy is used, HTTP/2 is off (its :authority would carry the address) and each hop gets a
 //   fresh connection;
 // - the whole fetch, lookups included, must end within the timeout;
-// - bodies over kMaxPageBodyBytes are aborted; only text/html (made into text by htmlToText) and
-//   text/plain (returned as sent) are accepted; the declared charset is honoured.
+// - bodies over kMaxPageBodyBytes are aborted; only text/html and application/xhtml+xml (made
+//   into text by htmlToText) and text/plain (returned as sent, trimmed) are accepted; the charset
+//   from the header or a <meta> tag is honoured (Latin-1 labels read as windows-1252);
+// - the HTML is parsed on the calling thread, within what is left of the timeout and at most
+//   kHtmlParseBudget.
 // The fetcher may be destroyed while fetches run; they keep their own state.
 class JobPageFetcher : public QObject {
     Q_OBJECT

@@ -66,6 +66,7 @@ WsSession::WsSession(std::unique_ptr<QWebSocket> socket, QString account, Sessio
         };
     }
     if (!services_.workers) services_.workers = QThreadPool::globalInstance();
+    if (!services_.answerWorkers) services_.answerWorkers = services_.workers;
     socket_->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
     socket_->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &WsSession::handleFrame);

@@ -26,7 +26,8 @@ class SpeechRecognizer;
 struct SessionServices {
     std::shared_ptr<SpeechRecognizer> recognizer;  // none: audio is accepted but not transcribed
     std::shared_ptr<AnswerBackend> answers;
-    QThreadPool* workers = nullptr;
+    QThreadPool* workers = nullptr;        // recognition
+    QThreadPool* answerWorkers = nullptr;  // answers, so a long recognition queue never delays them
     std::function<qint64()> nowMs;
 };
 
