@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         tarvex::quitOnTerminationSignals();
         const int code = app.exec();
+        // Sign-in checks still running use the account store, which ends with this scope.
+        QThreadPool::globalInstance()->waitForDone();
         QTextStream(stderr) << "tarvex-server: stopped\n";
         return code;
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +56,7 @@ private:
     };
     QString path_;
     std::unique_ptr<sqlite3, Closer> db_;
-    mutable std::size_t hashChecks_ = 0;
+    mutable std::atomic<std::size_t> hashChecks_ = 0;
 };
 
 }  // namespace tarvex::server

@@ -11,6 +11,7 @@
 #include <QHttpServerResponder>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QThreadPool>
 #include <QUrlQuery>
 
 namespace tarvex::server {
@@ -32,6 +33,11 @@ void AssistantServer::respondJson(const QHttpServerRequest& request, QTcpSocket*
 void AssistantServer::respondHtml(const QHttpServerRequest& request, QTcpSocket* socket,
                                   QHttpServerResponder::StatusCode status, const QByteArray& html) {
     auto responder = makeResponder(request, socket);
+    writeHtml(responder, status, html);
+}
+
+void AssistantServer::writeHtml(QHttpServerResponder& responder,
+                                QHttpServerResponder::StatusCode status, const QByteArray& html) {
     responder.write(html,
                     {{"Content-Type", "text/html; charset=utf-8"},
                      {"Cache-Control", "no-store"},
@@ -87,29 +93,45 @@ bool AssistantServer::handleSignIn(const QHttpServerRequest& request, QTcpSocket
         respondHtml(request, socket, Status::TooManyRequests, signInPage(page));
         return true;
     }
-    bool ok = false;
-    if (login) {
-        ok = signIn_.accounts->verify(name, password);
-        if (!ok) page.error = QStringLiteral("Wrong account name or password.");
-    } else {
-        ok = signIn_.accounts->createAccount(name, password);
-        if (!ok)
-            page.error = QStringLiteral(
-                "That account cannot be created: the name is taken or not allowed (letters, "
-                "digits, . _ - @), or the password is shorter than 8 characters.");
-    }
-    if (!ok) {
-        if (signIn_.limiter) signIn_.limiter->recordFailure(limiterKey);
-        respondHtml(request, socket, login ? Status::Unauthorized : Status::BadRequest,
-                    signInPage(page));
-        return true;
-    }
-    if (signIn_.limiter) signIn_.limiter->recordSuccess(limiterKey);
-    const QUrl target = redirectWithToken(redirect, signIn_.signer->issue(name));
-    auto responder = makeResponder(request, socket);
-    responder.write(
-        {{"Location", target.toString(QUrl::FullyEncoded).toUtf8()}, {"Cache-Control", "no-store"}},
-        Status::Found);
+    // Password hashing takes a good part of a second: off the network thread, answered later.
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    QPointer<QTcpSocket> alive(socket);
+    AccountStore* accounts = signIn_.accounts;
+    QThreadPool::globalInstance()->start([link = link_, accounts, login, name, password, alive,
+                                          responder, limiterKey, redirect, page]() mutable {
+        const bool ok =
+            login ? accounts->verify(name, password) : accounts->createAccount(name, password);
+        std::lock_guard lock(link->mutex);
+        if (!link->server) return;
+        QMetaObject::invokeMethod(
+            link->server,
+            [link, ok, login, name, alive, responder, limiterKey, redirect, page]() mutable {
+                AssistantServer* self = link->server;
+                if (!self) return;
+                if (self->signIn_.limiter) {
+                    if (ok)
+                        self->signIn_.limiter->recordSuccess(limiterKey);
+                    else
+                        self->signIn_.limiter->recordFailure(limiterKey);
+                }
+                if (!alive) return;  // the browser left
+                if (!ok) {
+                    page.error = login ? QStringLiteral("Wrong account name or password.")
+                                       : QStringLiteral(
+                                             "That account cannot be created: the name is taken or "
+                                             "not allowed (letters, digits, . _ - @), or the "
+                                             "password is shorter than 8 characters.");
+                    writeHtml(*responder, login ? Status::Unauthorized : Status::BadRequest,
+                              signInPage(page));
+                    return;
+                }
+                const QUrl target = redirectWithToken(redirect, self->signIn_.signer->issue(name));
+                responder->write({{"Location", target.toString(QUrl::FullyEncoded).toUtf8()},
+                                  {"Cache-Control", "no-store"}},
+                                 Status::Found);
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -149,9 +171,16 @@ AssistantServer::AssistantServer(TokenVerifier verifier, SessionServices service
       verifier_(std::move(verifier)),
       services_(std::move(services)),
       signIn_(signIn),
-      api_(api) {
+      api_(api),
+      link_(std::make_shared<Link>()) {
+    link_->server = this;
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
             &AssistantServer::acceptWebSockets);
+}
+
+AssistantServer::~AssistantServer() {
+    std::lock_guard lock(link_->mutex);
+    link_->server = nullptr;
 }
 
 std::optional<QString> AssistantServer::account(const QHttpServerRequest& request) const {

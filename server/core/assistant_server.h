@@ -6,6 +6,8 @@
 #include <QHttpServerResponder>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tarvex::server {
@@ -38,6 +40,8 @@ public:
     AssistantServer(TokenVerifier verifier, SessionServices services, SignInServices signIn = {},
                     HttpApi* api = nullptr, QObject* parent = nullptr);
 
+    ~AssistantServer() override;
+
     int sessionCount() const { return sessions_; }
 
 protected:
@@ -52,12 +56,20 @@ private:
     bool handleApi(const QHttpServerRequest& request, QTcpSocket* socket);
     static void respondHtml(const QHttpServerRequest& request, QTcpSocket* socket,
                             QHttpServerResponder::StatusCode status, const QByteArray& html);
+    static void writeHtml(QHttpServerResponder& responder, QHttpServerResponder::StatusCode status,
+                          const QByteArray& html);
+    // Lets worker threads hand results back while the server exists.
+    struct Link {
+        std::mutex mutex;
+        AssistantServer* server = nullptr;
+    };
     std::optional<QString> account(const QHttpServerRequest& request) const;
 
     TokenVerifier verifier_;
     SessionServices services_;
     SignInServices signIn_;
     HttpApi* api_ = nullptr;
+    std::shared_ptr<Link> link_;
     int sessions_ = 0;
 };
 
