@@ -1,4 +1,5 @@
 #include "server/core/pocketsphinx_recognizer.h"
+#include "tests/support/speech_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -29,23 +29,6 @@ using namespace tarvex::server;
 namespace {
 
 constexpr int kBytesPerSecond = 16000 * 2;
-
-// Runs a tool to completion; returns what went wrong, or an empty string.
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000))
-        return program + QStringLiteral(" did not finish: ") + process.errorString();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return program + QStringLiteral(" failed: ") +
-               QString::fromLocal8Bit(process.readAllStandardError());
-    return {};
-}
-
-bool haveSpeechTools() {
-    return !QStandardPaths::findExecutable(QStringLiteral("espeak-ng")).isEmpty() &&
-           !QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty();
-}
 
 // Words, lower case, without punctuation.
 QStringList words(const QString& text) {
@@ -100,7 +83,7 @@ protected:
     }
 
     void SetUp() override {
-        if (!haveSpeechTools())
+        if (!tarvex::test::haveSpeechSynthesis())
             GTEST_SKIP() << "espeak-ng and sox synthesise the test speech; scripts/install-deps "
                             "installs them";
     }
@@ -111,19 +94,10 @@ protected:
         if (!dir_) dir_ = std::make_unique<QTemporaryDir>();
         if (!dir_->isValid()) throw std::runtime_error("no temporary directory");
         const QString base = dir_->filePath(QString::number(speech_.size()));
-        const QString wav = base + QStringLiteral(".wav");
-        const QString raw = base + QStringLiteral(".raw");
-        QString error =
-            run(QStringLiteral("espeak-ng"), {"-v", "en-us", "-s", "140", "-w", wav, sentence});
-        // -R: sox dithers while resampling; a fixed seed keeps the bytes, and so the text, stable.
-        if (error.isEmpty())
-            error = run(QStringLiteral("sox"), {"-R", wav, "-r", "16000", "-c", "1", "-b", "16",
-                                                "-e", "signed-integer", "-L", raw});
-        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-        QFile file(raw);
-        if (!file.open(QIODevice::ReadOnly) || file.size() < kBytesPerSecond / 2)
+        const QByteArray pcm = tarvex::test::synthesizeSpeech(sentence, base);
+        if (pcm.size() < kBytesPerSecond / 2)
             throw std::runtime_error("no usable audio for: " + sentence.toStdString());
-        return speech_[sentence] = file.readAll();
+        return speech_[sentence] = pcm;
     }
 
     // Loading a decoder takes about a second, so most tests share one recogniser.

@@ -21,9 +21,10 @@ using tarvex::test::runUntil;
 TEST(RealtimeSpeech, ChunkedSpeechComesBackAsTranscripts) {
     if (!tarvex::test::haveSpeechSynthesis()) GTEST_SKIP() << "needs espeak-ng and sox";
     QTemporaryDir dir;
-    const auto speech = tarvex::test::synthesizeSpeech(
-        "Tell me about a project where you improved the performance of a service.", dir.path());
-    ASSERT_TRUE(speech.has_value());
+    const QByteArray speech = tarvex::test::synthesizeSpeech(
+        "Tell me about a project where you improved the performance of a service.",
+        dir.filePath("speech"));
+    ASSERT_FALSE(speech.isEmpty());
 
     TokenSigner signer(QByteArray(32, 'k'));
     SessionServices services;
@@ -49,7 +50,7 @@ TEST(RealtimeSpeech, ChunkedSpeechComesBackAsTranscripts) {
     socket.sendTextMessage(
         R"({"type":"stt_config","stt_mode":"interview","stt_min_flush_bytes":32000,"stt_max_flush_bytes":160000,"stt_overlap_bytes":48000,"stt_silence_threshold":85,"stt_silence_flush_chunks":3,"stt_flush_interval_ms":3000})");
     constexpr int kChunk = 24000;
-    const QByteArray audio = *speech + QByteArray(3 * kChunk, '\0');  // trailing silence
+    const QByteArray audio = speech + QByteArray(3 * kChunk, '\0');  // trailing silence
     for (qsizetype at = 0; at < audio.size(); at += kChunk) {
         const QByteArray chunk = audio.mid(at, kChunk);
         socket.sendTextMessage(tarvex::TarvexWsClient::audioChunkFrame(
