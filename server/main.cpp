@@ -6,6 +6,8 @@
 #include "server/auth/login_rate_limiter.h"
 #include "server/auth/signing_key.h"
 #include "server/auth/token_signer.h"
+#include "server/backends/openai_chat_answer_backend.h"
+#include "server/backends/openai_transcription_recognizer.h"
 #include "server/core/assistant_server.h"
 #include "server/core/http_api.h"
 #include "server/core/pocketsphinx_recognizer.h"
@@ -70,20 +72,41 @@ int main(int argc, char** argv) {
         }
 
         SessionServices services;
-        services.answers = std::make_shared<HintAnswerBackend>();
-        try {
-            services.recognizer = std::make_shared<PocketsphinxRecognizer>(
-                PocketsphinxRecognizer::defaultModel(), std::max(1, QThread::idealThreadCount()));
-        } catch (const std::exception& e) {
-            // The server still answers and signs in; it just cannot transcribe.
-            QTextStream(stderr) << "tarvex-server: speech recognition unavailable: " << e.what()
-                                << "\n";
+        int recognitionThreads = std::max(1, QThread::idealThreadCount());
+        if (options.chat) {
+            services.answers = std::make_shared<OpenAiChatAnswerBackend>(*options.chat);
+            QTextStream(stderr) << "tarvex-server: answers from "
+                                << options.chat->baseUrl.toDisplayString(QUrl::RemoveUserInfo)
+                                << " (model " << options.chat->model << ")\n";
+        } else {
+            services.answers = std::make_shared<HintAnswerBackend>();
+        }
+        if (options.transcription) {
+            services.recognizer =
+                std::make_shared<OpenAiTranscriptionRecognizer>(*options.transcription);
+            // Remote recognition waits on the network, not the CPU: one thread per connection's
+            // segment keeps many connections moving.
+            recognitionThreads = 16;
+            QTextStream(stderr) << "tarvex-server: speech recognition by "
+                                << options.transcription->baseUrl.toDisplayString(
+                                       QUrl::RemoveUserInfo)
+                                << " (model " << options.transcription->model << ")\n";
+        } else {
+            try {
+                services.recognizer = std::make_shared<PocketsphinxRecognizer>(
+                    PocketsphinxRecognizer::defaultModel(),
+                    std::max(1, QThread::idealThreadCount()));
+            } catch (const std::exception& e) {
+                // The server still answers and signs in; it just cannot transcribe.
+                QTextStream(stderr)
+                    << "tarvex-server: speech recognition unavailable: " << e.what() << "\n";
+            }
         }
         // Recognition keeps the cores busy; answers get threads of their own.
         QThreadPool recognitionPool;
-        recognitionPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        recognitionPool.setMaxThreadCount(recognitionThreads);
         QThreadPool answerPool;
-        answerPool.setMaxThreadCount(4);
+        answerPool.setMaxThreadCount(options.chat ? 16 : 4);
         services.workers = &recognitionPool;
         services.answerWorkers = &answerPool;
         LoginRateLimiter limiter;

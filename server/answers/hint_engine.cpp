@@ -732,6 +732,16 @@ HintAnswer compose(const AnswerContext& context) {
 
 }  // namespace
 
+QString HintEngine::question(const AnswerContext& context) const {
+    try {
+        const QString question = extractQuestion(context.lines);
+        if (!question.isEmpty()) return question;
+        return phrasesFor(chooseLanguage(context, question)).noQuestion.toString();
+    } catch (...) {
+        return QStringLiteral("The question could not be read.");
+    }
+}
+
 HintAnswer HintEngine::answer(const AnswerContext& context) const {
     try {
         return compose(context);

@@ -37,6 +37,8 @@ class HintEngine {
 public:
     // Never throws; always returns a non-empty question and response.
     HintAnswer answer(const AnswerContext& context) const;
+    // The question alone, as answer() would name it; never empty, never throws.
+    QString question(const AnswerContext& context) const;
 };
 
 }  // namespace tarvex::server

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace tarvex::server {
@@ -32,6 +33,78 @@ QString fromEnv(const char* name) {
 bool truthy(const QString& s) {
     return s == QLatin1String("1") || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
            s.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+}
+
+struct EndpointOptions {
+    QCommandLineOption url;
+    QCommandLineOption model;
+    QCommandLineOption keyFile;
+};
+
+EndpointOptions endpointOptions(const QString& prefix, const QString& what, const QString& path,
+                                const QString& defaultModel) {
+    const QString env = QStringLiteral("TARVEX_SERVER_") + prefix.toUpper();
+    return {
+        QCommandLineOption(
+            prefix + QStringLiteral("-url"),
+            QStringLiteral("Use an OpenAI-compatible %1 endpoint (%2) at this base URL, e.g. "
+                           "https://api.openai.com (env %3_URL). Without it the offline default "
+                           "is used.")
+                .arg(what, path, env),
+            QStringLiteral("URL")),
+        QCommandLineOption(prefix + QStringLiteral("-model"),
+                           QStringLiteral("Model for %1 when the client names none (env %2_MODEL; "
+                                          "default %3).")
+                               .arg(what, env, defaultModel),
+                           QStringLiteral("MODEL")),
+        QCommandLineOption(
+            prefix + QStringLiteral("-key-file"),
+            QStringLiteral("File holding the API key for %1 (env %2_KEY_FILE, or the key itself in "
+                           "%2_KEY). Keys are not taken on the command line, where every local "
+                           "user could read them.")
+                .arg(what, env),
+            QStringLiteral("FILE")),
+    };
+}
+
+// Nothing when the endpoint is not configured; `error` set when it is configured wrongly.
+std::optional<OpenAiEndpointConfig> endpointConfig(const QCommandLineParser& parser,
+                                                   const EndpointOptions& o, const QString& prefix,
+                                                   const QString& defaultModel,
+                                                   std::chrono::milliseconds timeout,
+                                                   QString& error) {
+    const QString env = QStringLiteral("TARVEX_SERVER_") + prefix.toUpper();
+    const QString urlText = parser.isSet(o.url) ? parser.value(o.url).trimmed()
+                                                : fromEnv(qPrintable(env + QStringLiteral("_URL")));
+    if (urlText.isEmpty()) return std::nullopt;
+    const QUrl url(urlText, QUrl::StrictMode);
+    if (!url.isValid() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
+        url.host().isEmpty()) {
+        error = QStringLiteral("--%1-url: expected an http or https URL, got '%2'\n")
+                    .arg(prefix, urlText);
+        return std::nullopt;
+    }
+    OpenAiEndpointConfig config;
+    config.baseUrl = url;
+    config.timeout = timeout;
+    config.model = parser.isSet(o.model) ? parser.value(o.model).trimmed()
+                                         : fromEnv(qPrintable(env + QStringLiteral("_MODEL")));
+    if (config.model.isEmpty()) config.model = defaultModel;
+    const QString keyFile = parser.isSet(o.keyFile)
+                                ? parser.value(o.keyFile)
+                                : fromEnv(qPrintable(env + QStringLiteral("_KEY_FILE")));
+    if (!keyFile.isEmpty()) {
+        QFile file(keyFile);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("--%1-key-file: cannot read %2\n").arg(prefix, keyFile);
+            return std::nullopt;
+        }
+        config.apiKey = QString::fromUtf8(file.readAll()).trimmed();
+    } else {
+        config.apiKey = fromEnv(qPrintable(env + QStringLiteral("_KEY")));
+    }
+    return config;
 }
 
 }  // namespace
@@ -66,8 +139,22 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
         "allow-private-fetch",
         "Tests only: let the job fetcher reach loopback and private addresses (env "
         "TARVEX_SERVER_ALLOW_PRIVATE_FETCH=1).");
-    parser.addOptions(
-        {help, version, listen, dataDir, createUser, issueToken, allowSignup, allowPrivateFetch});
+    const QString sttDefaultModel = QStringLiteral("whisper-1");
+    const QString answerDefaultModel = QStringLiteral("gpt-4o-mini");
+    const EndpointOptions stt =
+        endpointOptions(QStringLiteral("stt"), QStringLiteral("speech recognition"),
+                        QStringLiteral("/v1/audio/transcriptions"), sttDefaultModel);
+    const EndpointOptions answer =
+        endpointOptions(QStringLiteral("answer"), QStringLiteral("answers"),
+                        QStringLiteral("/v1/chat/completions"), answerDefaultModel);
+    const QCommandLineOption backendTimeout(
+        "backend-timeout",
+        "Seconds to wait for an OpenAI-compatible service before giving up (env "
+        "TARVEX_SERVER_BACKEND_TIMEOUT; default 60).",
+        "SECONDS");
+    parser.addOptions({help, version, listen, dataDir, createUser, issueToken, allowSignup,
+                       allowPrivateFetch, stt.url, stt.model, stt.keyFile, answer.url, answer.model,
+                       answer.keyFile, backendTimeout});
 
     ParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -113,6 +200,34 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
     o.allowSignup = parser.isSet(allowSignup) || truthy(fromEnv("TARVEX_SERVER_ALLOW_SIGNUP"));
     o.allowPrivateFetch =
         parser.isSet(allowPrivateFetch) || truthy(fromEnv("TARVEX_SERVER_ALLOW_PRIVATE_FETCH"));
+
+    const QString timeoutText = parser.isSet(backendTimeout)
+                                    ? parser.value(backendTimeout)
+                                    : fromEnv("TARVEX_SERVER_BACKEND_TIMEOUT");
+    std::chrono::milliseconds timeout{60000};
+    if (!timeoutText.isEmpty()) {
+        bool ok = false;
+        const double seconds = timeoutText.toDouble(&ok);
+        if (!ok || seconds <= 0 || seconds > 3600) {
+            result.output =
+                QStringLiteral("--backend-timeout: expected seconds between 0 and 3600, got '%1'\n")
+                    .arg(timeoutText);
+            result.exitCode = 2;
+            return result;
+        }
+        timeout = std::chrono::milliseconds(qint64(seconds * 1000));
+    }
+    QString error;
+    o.transcription =
+        endpointConfig(parser, stt, QStringLiteral("stt"), sttDefaultModel, timeout, error);
+    if (error.isEmpty())
+        o.chat = endpointConfig(parser, answer, QStringLiteral("answer"), answerDefaultModel,
+                                timeout, error);
+    if (!error.isEmpty()) {
+        result.output = error;
+        result.exitCode = 2;
+        return result;
+    }
     result.options = o;
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/backends/openai_config.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -18,6 +20,10 @@ struct ServerOptions {
     std::optional<QString> issueToken;
     bool allowSignup = false;
     bool allowPrivateFetch = false;
+    // Set: recognition or answers go to that OpenAI-compatible service instead of the offline
+    // defaults.
+    std::optional<OpenAiEndpointConfig> transcription;
+    std::optional<OpenAiEndpointConfig> chat;
 };
 
 struct ParsedOptions {

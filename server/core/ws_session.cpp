@@ -216,7 +216,8 @@ void WsSession::onGetAnswer(const Json& message) {
         sendError(QStringLiteral("no answer backend is configured"), requestId);
         return;
     }
-    services_.workers->start(
+    QThreadPool* pool = services_.answerWorkers ? services_.answerWorkers : services_.workers;
+    pool->start(
         [link = link_, answers = services_.answers, request = std::move(request), requestId] {
             HintAnswer answer;
             QString failure;

@@ -1,0 +1,98 @@
+#include "server/core/server_options.h"
+#include "tests/support/scoped_env.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace tarvex::server;
+using tarvex::test::ScopedEnv;
+using ::testing::HasSubstr;
+
+namespace {
+
+ParsedOptions parse(QStringList args) {
+    args.prepend(QStringLiteral("tarvex-server"));
+    return parseServerOptions(args);
+}
+
+}  // namespace
+
+TEST(ServerOptions, ListenAddressesInTheirForms) {
+    struct Case {
+        const char* text;
+        const char* host;  // nullptr: refused
+        quint16 port;
+    };
+    for (const Case& c : {Case{"127.0.0.1:0", "127.0.0.1", 0}, Case{":8080", "127.0.0.1", 8080},
+                          Case{"localhost:1", "127.0.0.1", 1}, Case{"[::1]:9000", "::1", 9000},
+                          Case{"0.0.0.0:65535", "0.0.0.0", 65535}, Case{"127.0.0.1", nullptr, 0},
+                          Case{"127.0.0.1:65536", nullptr, 0}, Case{"example.com:80", nullptr, 0},
+                          Case{"1.2.3.4:-1", nullptr, 0}}) {
+        const auto parsed = parseListenAddress(QString::fromLatin1(c.text));
+        if (!c.host) {
+            EXPECT_FALSE(parsed) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_EQ(parsed->first, QHostAddress(QString::fromLatin1(c.host))) << c.text;
+        EXPECT_EQ(parsed->second, c.port) << c.text;
+    }
+}
+
+TEST(ServerOptions, RemoteBackendsAreOffUnlessAUrlIsGiven) {
+    ScopedEnv stt("TARVEX_SERVER_STT_URL", nullptr);
+    ScopedEnv answer("TARVEX_SERVER_ANSWER_URL", nullptr);
+    const ParsedOptions parsed = parse({});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_FALSE(parsed.options->transcription);
+    EXPECT_FALSE(parsed.options->chat);
+}
+
+TEST(ServerOptions, BackendSettingsFromFlagsKeyFilesAndTheEnvironment) {
+    QTemporaryDir dir;
+    const QString keyFile = dir.filePath(QStringLiteral("key"));
+    QFile file(keyFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("sk-from-file\n");
+    file.close();
+    ScopedEnv answerUrl("TARVEX_SERVER_ANSWER_URL", "https://llm.example.com/v1");
+    ScopedEnv answerKey("TARVEX_SERVER_ANSWER_KEY", "sk-from-env");
+    ScopedEnv answerModel("TARVEX_SERVER_ANSWER_MODEL", nullptr);
+
+    const ParsedOptions parsed =
+        parse({"--stt-url", "http://127.0.0.1:9000", "--stt-model", "whisper-large-v3",
+               "--stt-key-file", keyFile, "--backend-timeout", "2.5"});
+    ASSERT_TRUE(parsed.options) << parsed.output.toStdString();
+    ASSERT_TRUE(parsed.options->transcription);
+    EXPECT_EQ(parsed.options->transcription->baseUrl, QUrl("http://127.0.0.1:9000"));
+    EXPECT_EQ(parsed.options->transcription->model, "whisper-large-v3");
+    EXPECT_EQ(parsed.options->transcription->apiKey, "sk-from-file");
+    EXPECT_EQ(parsed.options->transcription->timeout, std::chrono::milliseconds(2500));
+    ASSERT_TRUE(parsed.options->chat);
+    EXPECT_EQ(parsed.options->chat->apiKey, "sk-from-env");
+    EXPECT_EQ(parsed.options->chat->model, "gpt-4o-mini");
+}
+
+TEST(ServerOptions, BadBackendSettingsStopWithAClearMessage) {
+    ScopedEnv answerUrl("TARVEX_SERVER_ANSWER_URL", nullptr);
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{{"--stt-url", "ftp://example.com"}, "--stt-url: expected an http or https URL"},
+          Case{{"--answer-url", "not a url"}, "--answer-url: expected"},
+          Case{{"--answer-url", "https://x.example", "--answer-key-file", "/nonexistent/key"},
+               "cannot read /nonexistent/key"},
+          Case{{"--backend-timeout", "0"}, "--backend-timeout"},
+          Case{{"--listen", "nowhere"}, "--listen: expected HOST:PORT"},
+          Case{{"--stt-key", "sk-1"}, "Unknown option"}}) {
+        const ParsedOptions parsed = parse(c.args);
+        EXPECT_FALSE(parsed.options) << c.args.join(' ').toStdString();
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_THAT(parsed.output.toStdString(), HasSubstr(c.message));
+    }
+}
