@@ -3,6 +3,7 @@
 #include "server/auth/account_store.h"
 #include "server/auth/login_rate_limiter.h"
 #include "server/auth/token_signer.h"
+#include "server/core/capped_tcp_server.h"
 #include "server/core/http_api.h"
 #include "server/core/sign_in_pages.h"
 
@@ -189,11 +190,24 @@ std::optional<QString> AssistantServer::account(const QHttpServerRequest& reques
     return verifier_(*token);
 }
 
+quint16 AssistantServer::listen(const QHostAddress& address, quint16 port) {
+    auto* server = new CappedTcpServer(kMaxUnansweredBytes, this);
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
+}
+
 bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const QString path = request.url().path();
     if (isWebSocketUpgrade(request)) {
         // Returning true lets the upgrade go ahead; false ends in missingHandler's refusal.
-        return path == QLatin1String("/ws") && account(request).has_value();
+        const bool accepted = path == QLatin1String("/ws") && account(request).has_value();
+        // Frames have their own size limit on the WebSocket.
+        if (accepted) CappedTcpServer::release(socket);
+        return accepted;
     }
     if (path == QLatin1String("/auth") || path.startsWith(QLatin1String("/auth/")))
         return handleSignIn(request, socket);

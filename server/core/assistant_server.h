@@ -44,6 +44,13 @@ public:
 
     int sessionCount() const { return sessions_; }
 
+    // Listens on `port` (0 picks one); returns the port, or 0 when it cannot listen. Connections
+    // that send more than one request may hold before being answered are closed.
+    quint16 listen(const QHostAddress& address, quint16 port);
+
+    // The most a connection may send before the server answers it.
+    static constexpr qint64 kMaxUnansweredBytes = 16 * 1024 * 1024;
+
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;

@@ -143,23 +143,22 @@ TEST(RealtimeLoad, EightRealTimeStreamsAllGetTranscriptsAndAnswers) {
         auto s = std::make_unique<Stream>();
         s->name = QStringLiteral("load-%1").arg(i);
         // Each connection speaks two of the questions, starting at a different one.
-        for (int k = 0; k < 2; ++k)
-            s->audio += speech[size_t((i + k) % speech.size())] + pause;
+        for (int k = 0; k < 2; ++k) s->audio += speech[size_t((i + k) % speech.size())] + pause;
         Stream* raw = s.get();
-        QObject::connect(&raw->socket, &QWebSocket::textMessageReceived,
-                         [raw](const QString& frame) {
-                             const auto j = nlohmann::json::parse(frame.toStdString(), nullptr, false);
-                             const std::string type = j.is_object() ? j.value("type", "") : "";
-                             if (type == "transcript") {
-                                 raw->transcripts << QString::fromStdString(j.value("text", ""));
-                                 if (raw->sinceFlush.isValid())
-                                     raw->lastTranscriptAfterFlushMs = raw->sinceFlush.elapsed();
-                             } else if (type == "answer") {
-                                 raw->answers++;
-                             } else if (type == "error") {
-                                 raw->errors++;
-                             }
-                         });
+        QObject::connect(
+            &raw->socket, &QWebSocket::textMessageReceived, [raw](const QString& frame) {
+                const auto j = nlohmann::json::parse(frame.toStdString(), nullptr, false);
+                const std::string type = j.is_object() ? j.value("type", "") : "";
+                if (type == "transcript") {
+                    raw->transcripts << QString::fromStdString(j.value("text", ""));
+                    if (raw->sinceFlush.isValid())
+                        raw->lastTranscriptAfterFlushMs = raw->sinceFlush.elapsed();
+                } else if (type == "answer") {
+                    raw->answers++;
+                } else if (type == "error") {
+                    raw->errors++;
+                }
+            });
         QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
         request.setRawHeader("Authorization", "Bearer " + signer.issue("ana").toLatin1());
         raw->socket.open(request);
@@ -192,13 +191,13 @@ TEST(RealtimeLoad, EightRealTimeStreamsAllGetTranscriptsAndAnswers) {
                 QString::fromLatin1(chunk.toBase64()), "en", "interview", "", "", s->name));
             // Half way through, the user asks for an answer while the audio keeps flowing.
             if (s->sent >= s->audio.size() / 2 && s->sent - chunk.size() < s->audio.size() / 2)
-                s->socket.sendTextMessage(QStringLiteral(
-                    R"({"type":"get_answer","language":"en","request_id":"%1","context":[{"speaker":"interviewer","text":"Why do you want to work here?"}]})")
-                                              .arg(s->name));
+                s->socket.sendTextMessage(
+                    QStringLiteral(
+                        R"({"type":"get_answer","language":"en","request_id":"%1","context":[{"speaker":"interviewer","text":"Why do you want to work here?"}]})")
+                        .arg(s->name));
         });
         // Spread the connections over one chunk period, as independent clients would be.
-        QTimer::singleShot(int(i) * kChunkMs / connections, &s->pace,
-                           [s] { s->pace.start(); });
+        QTimer::singleShot(int(i) * kChunkMs / connections, &s->pace, [s] { s->pace.start(); });
     }
 
     const bool allFlushed = runUntil(
@@ -217,11 +216,12 @@ TEST(RealtimeLoad, EightRealTimeStreamsAllGetTranscriptsAndAnswers) {
     const auto stats = recognizer->stats();
     std::printf("%d connections, %.1f s of speech each, %d recognition threads\n", connections,
                 audioSeconds, recognition.maxThreadCount());
-    std::printf("%-8s %8s %9s %8s %11s %10s\n", "conn", "segments", "decode s", "RTF",
-                "backlog s", "transcripts");
+    std::printf("%-8s %8s %9s %8s %11s %10s\n", "conn", "segments", "decode s", "RTF", "backlog s",
+                "transcripts");
     for (const auto& s : streams) {
         const auto it = stats.find(s->name);
-        const TimingRecognizer::Stats st = it == stats.end() ? TimingRecognizer::Stats{} : it->second;
+        const TimingRecognizer::Stats st =
+            it == stats.end() ? TimingRecognizer::Stats{} : it->second;
         std::printf("%-8s %8d %9.2f %8.2f %11.2f %10lld\n", qPrintable(s->name), st.segments,
                     st.decodeSeconds, st.decodeSeconds / audioSeconds,
                     double(s->lastTranscriptAfterFlushMs) / 1000.0,

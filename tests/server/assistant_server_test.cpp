@@ -12,6 +12,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 #include <atomic>
@@ -260,4 +261,60 @@ TEST(BearerToken, ReadsOnlyBearerCredentials) {
     EXPECT_EQ(bearerToken("Bearer "), std::nullopt);
     EXPECT_EQ(bearerToken("Basic a.b.c"), std::nullopt);
     EXPECT_EQ(bearerToken(""), std::nullopt);
+}
+
+// The HTTP layer buffers a whole body before the request can be refused; a connection that keeps
+// sending past the limit is cut instead of filling the server's memory.
+TEST_F(ServerFixture, AnOversizedRequestIsCutOffWhileItIsStillBeingSent) {
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(runUntil([&] { return client.state() == QAbstractSocket::ConnectedState; }));
+    const qint64 declared = 64LL * 1024 * 1024;
+    client.write(
+        "POST /v1/resume/extract_pdf_text HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: application/pdf\r\nContent-Length: " +
+        QByteArray::number(declared) + "\r\n\r\n");
+    const QByteArray block(1024 * 1024, 'x');
+    qint64 queued = 0;
+    bool cut = false;
+    QObject::connect(&client, &QTcpSocket::disconnected, [&] { cut = true; });
+    // Feed the body as fast as the server takes it, never more than 4 MiB ahead.
+    runUntil(
+        [&] {
+            while (!cut && queued < declared && client.bytesToWrite() < 4 * block.size()) {
+                client.write(block);
+                queued += block.size();
+            }
+            return cut || (queued >= declared && client.bytesToWrite() == 0);
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(cut) << "the server took all " << queued << " bytes";
+    EXPECT_LT(queued, declared);
+
+    // Requests within the limit are still served on fresh connections.
+    QNetworkAccessManager http;
+    QNetworkReply* reply =
+        http.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/healthz").arg(port))));
+    ASSERT_TRUE(runUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    delete reply;
+}
+
+// A realtime connection streams for hours; only the HTTP request before its upgrade is capped.
+TEST_F(ServerFixture, AWebSocketMayStreamFarMoreThanTheRequestLimit) {
+    services.recognizer = nullptr;  // nothing is sent back while the audio flows
+    start();
+    Peer peer;
+    ASSERT_TRUE(peer.open(port, bearer()));
+    const QString frame = audioFrame(QByteArray(kMaxAudioChunkBytes, '\0'));
+    qint64 sent = 0;
+    while (sent <= 2 * AssistantServer::kMaxUnansweredBytes) {
+        peer.socket.sendTextMessage(frame);
+        sent += frame.size();
+        ASSERT_TRUE(runUntil([&] { return peer.socket.bytesToWrite() < 4 * frame.size(); }));
+    }
+    peer.socket.sendTextMessage(R"({"type":"get_answer","language":"en","request_id":"after"})");
+    ASSERT_TRUE(runUntil([&] { return !peer.frames.isEmpty() || peer.refused; }));
+    ASSERT_FALSE(peer.refused);
+    EXPECT_EQ(peer.frame(0)["request_id"], "after");
 }
