@@ -8,7 +8,9 @@
 #include "app/platform/window_manager/qt_window_manager.h"
 #include "app/services/auth_token_store.h"
 #include "app/services/capture_protection_service.h"
+#include "app/services/hotkey_settings_store.h"
 #include "app/services/text_insertion_service.h"
+#include "app/services/tts_settings_store.h"
 #include "app/services/voice_settings_store.h"
 #include "app/ui/windows/subwindow_app.h"
 
@@ -25,6 +27,8 @@ WindowInstance::WindowInstance(std::optional<WindowId> id, ProcessContext contex
       screen_(std::make_unique<QtScreenInfo>()),
       authTokenStore_(new AuthTokenStore(context_.secrets, this)),
       voiceSettingsStore_(std::make_unique<VoiceSettingsStore>(context_.preferences)),
+      hotkeySettingsStore_(std::make_unique<HotkeySettingsStore>(context_.preferences)),
+      ttsSettingsStore_(std::make_unique<TtsSettingsStore>(context_.preferences)),
       captureProtection_(std::make_unique<CaptureProtectionService>(messenger_)),
       textInsertion_(std::make_unique<TextInsertionService>(messenger_)) {
     window_->setWindowTitle(QStringLiteral("Tarvex"));
@@ -45,8 +49,10 @@ QCoro::Task<> WindowInstance::start() {
     StartupContext ctx;
     AuthTokenStore* tokens = authTokenStore_;
     VoiceSettingsStore* voice = voiceSettingsStore_.get();
-    // The hotkey and speech-output stores join here, in that order, after these.
-    ctx.storeInits = {[tokens] { return tokens->init(); }, [voice] { return voice->init(); }};
+    HotkeySettingsStore* hotkeys = hotkeySettingsStore_.get();
+    TtsSettingsStore* tts = ttsSettingsStore_.get();
+    ctx.storeInits = {[tokens] { return tokens->init(); }, [voice] { return voice->init(); },
+                      [hotkeys] { return hotkeys->init(); }, [tts] { return tts->init(); }};
     ctx.authTokenStore = authTokenStore_;
     QPointer<MultiWindowFacility> facility = context_.facility;
     const auto id = id_;

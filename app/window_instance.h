@@ -15,6 +15,7 @@ namespace tarvex {
 
 class AuthTokenStore;
 class CaptureProtectionService;
+class HotkeySettingsStore;
 class InstanceWindow;
 class Messenger;
 class PreferencesStore;
@@ -22,6 +23,7 @@ class QtScreenInfo;
 class QtWindowManager;
 class SecretStore;
 class TextInsertionService;
+class TtsSettingsStore;
 class VoiceSettingsStore;
 
 // What every window instance of the process shares: the facility, the
@@ -51,6 +53,8 @@ public:
 
     AuthTokenStore& authTokenStore() const { return *authTokenStore_; }
     VoiceSettingsStore& voiceSettingsStore() const { return *voiceSettingsStore_; }
+    HotkeySettingsStore& hotkeySettingsStore() const { return *hotkeySettingsStore_; }
+    TtsSettingsStore& ttsSettingsStore() const { return *ttsSettingsStore_; }
     CaptureProtectionService& captureProtection() const { return *captureProtection_; }
     TextInsertionService& textInsertion() const { return *textInsertion_; }
 
@@ -74,6 +78,8 @@ private:
     std::unique_ptr<QtScreenInfo> screen_;
     AuthTokenStore* authTokenStore_ = nullptr;
     std::unique_ptr<VoiceSettingsStore> voiceSettingsStore_;
+    std::unique_ptr<HotkeySettingsStore> hotkeySettingsStore_;
+    std::unique_ptr<TtsSettingsStore> ttsSettingsStore_;
     std::unique_ptr<CaptureProtectionService> captureProtection_;
     std::unique_ptr<TextInsertionService> textInsertion_;
     std::optional<WindowArgs> windowArgs_;
