@@ -5,6 +5,7 @@
 #include "tests/support/await.h"
 #include "tests/support/fake_timer.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scripted_ws_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,46 +20,6 @@ using namespace tarvex::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A scripted WebSocket peer on 127.0.0.1 that records handshakes and frames.
-class ScriptedPeer : public QObject {
-public:
-    struct Connection {
-        QPointer<QWebSocket> socket;
-        QList<QByteArray> headerNames;
-        QByteArray authorization;
-        QStringList frames;
-    };
-
-    ScriptedPeer() : server_("tarvex-test-peer", QWebSocketServer::NonSecureMode) {
-        if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen");
-        QObject::connect(&server_, &QWebSocketServer::newConnection, this, [this] {
-            while (QWebSocket* s = server_.nextPendingConnection()) {
-                auto c = std::make_shared<Connection>();
-                c->socket = s;
-                const QNetworkRequest request = s->request();
-                for (const QByteArray& name : request.rawHeaderList())
-                    c->headerNames << name.toLower();
-                c->authorization = request.rawHeader("Authorization");
-                QObject::connect(s, &QWebSocket::textMessageReceived, this,
-                                 [c](const QString& frame) { c->frames << frame; });
-                connections.push_back(c);
-            }
-        });
-    }
-    QByteArray url() const {
-        return "ws://127.0.0.1:" + QByteArray::number(server_.serverPort()) + "/ws";
-    }
-    std::shared_ptr<Connection> last() const {
-        return connections.empty() ? nullptr : connections.back();
-    }
-    void close() { server_.close(); }
-
-    std::vector<std::shared_ptr<Connection>> connections;
-
-private:
-    QWebSocketServer server_;
-};
 
 // A random source that plays back a fixed sequence.
 TarvexWsClient::RandomSource sequence(std::vector<double> values) {

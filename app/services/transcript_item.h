@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace tarvex {
+
+// One recognised phrase of the interview.
+struct TranscriptItem {
+    QString text;     // as received, not trimmed
+    QString speaker;  // "interviewer" or "candidate"
+    QDateTime time;   // local time of arrival
+
+    // "HH:mm:ss", 24-hour clock.
+    QString formattedTime() const;
+
+    // A phrase with a question mark anywhere is the interviewer's.
+    static QString guessSpeaker(const QString& text);
+};
+
+// One queued audio chunk of the mixing pipeline.
+struct TimedChunk {
+    qint64 atMs = 0;  // chunk-clock time of arrival
+    QByteArray bytes;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,302 @@
+#include "app/services/interview_texts.h"
+#include "app/services/state_error.h"
+#include "tests/support/interview_session_rig.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvex;
+using namespace tarvex::test;
+namespace texts = tarvex::interview_texts;
+
+TEST(InterviewLifecycle, SignedOutStartShowsTheSignInLineAndConnectsNowhere) {
+    InterviewSessionRig rig(false);
+    await(rig.vm->togglePrimaryAction());
+    EXPECT_EQ(rig.vm->errorMessage(), texts::kSignInRequired);
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kReady);
+    EXPECT_FALSE(rig.vm->isInterviewActive());
+    drainEvents();
+    EXPECT_TRUE(rig.peer.connections.empty());
+    EXPECT_TRUE(rig.recorder->starts.empty());
+}
+
+TEST(InterviewLifecycle, AnInterviewStartsBothSourcesAndSendsItsSettings) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    EXPECT_TRUE(rig.vm->isInterviewActive());
+    EXPECT_TRUE(rig.vm->isSystemAudioActive());
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kListeningBoth);
+    EXPECT_FALSE(rig.vm->errorMessage());
+    EXPECT_EQ(rig.recorder->starts.size(), 1u);
+    EXPECT_TRUE(rig.host.calls.contains("start"));
+    ASSERT_TRUE(rig.waitForFrames("stt_config", 1));
+    EXPECT_EQ(rig.frames("stt_config")[0]["stt_mode"], "interview");
+}
+
+TEST(InterviewLifecycle, AConnectionFailureEndsTheStartWithItsMessage) {
+    InterviewSessionRig rig;
+    ScopedEnv badUrl("TARVEX_WS_URL", "ws://[::1");
+    await(rig.vm->togglePrimaryAction());
+    EXPECT_FALSE(rig.vm->isInterviewActive());
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kError);
+    ASSERT_TRUE(rig.vm->errorMessage());
+    EXPECT_TRUE(rig.vm->errorMessage()->startsWith(texts::kConnectFailedPrefix))
+        << rig.vm->errorMessage()->toStdString();
+    EXPECT_GT(rig.vm->errorMessage()->size(), texts::kConnectFailedPrefix.size());
+    EXPECT_TRUE(rig.recorder->starts.empty());
+}
+
+TEST(InterviewLifecycle, AMicrophoneFailureClosesTheLinkAndSaysWhy) {
+    InterviewSessionRig rig;
+    rig.recorder->startError = std::make_exception_ptr(std::runtime_error("device busy"));
+    await(rig.vm->togglePrimaryAction());
+    EXPECT_FALSE(rig.vm->isInterviewActive());
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kError);
+    EXPECT_EQ(rig.vm->errorMessage(), texts::kMicFailedPrefix + "device busy");
+    EXPECT_FALSE(rig.ws->wantConnected());
+    EXPECT_FALSE(rig.ws->isConnected());
+    EXPECT_FALSE(rig.host.calls.contains("start")) << "system audio starts after the microphone";
+}
+
+TEST(InterviewLifecycle, ASystemAudioFailureLeavesTheInterviewOnTheMicrophone) {
+    InterviewSessionRig rig;
+    rig.host.startSucceeds = false;
+    rig.startInterview();
+    EXPECT_TRUE(rig.vm->isInterviewActive());
+    EXPECT_FALSE(rig.vm->isSystemAudioActive());
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kListeningMic);
+    EXPECT_EQ(rig.vm->errorMessage(), texts::kSystemAudioUnavailable);
+    // Without system audio the microphone is never queued.
+    rig.vm->handleMicChunk(pcmWave(160, 3000), "interview");
+    EXPECT_TRUE(rig.vm->micQueue().empty());
+    EXPECT_TRUE(rig.waitForFrames("audio_chunk", 1));
+}
+
+TEST(InterviewLifecycle, StopClearsTheSessionAndKeepsErrorModelAndAttachments) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    rig.vm->onTranscript(QStringLiteral("Why this company?"));
+    rig.vm->setAdditionalQuestionText(QStringLiteral("and the team?"));
+    rig.vm->requestAnswerFromGetAnswerButton();
+    ASSERT_TRUE(rig.waitForFrames("get_answer", 1));
+    rig.vm->onError(QStringLiteral("model overloaded"), std::nullopt);
+    const QString model = rig.vm->lastAnswerModelUsed();
+    rig.vm->handleMicChunk(pcmWave(160, 3000), "interview");
+    ASSERT_FALSE(rig.vm->micQueue().empty());
+
+    await(rig.vm->stopAll());
+    EXPECT_FALSE(rig.vm->isInterviewActive());
+    EXPECT_FALSE(rig.vm->isSystemAudioActive());
+    EXPECT_FALSE(rig.vm->isAnswerLoading());
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kStopped);
+    EXPECT_TRUE(rig.vm->transcriptHistory().empty());
+    EXPECT_TRUE(rig.vm->currentQuestion().isEmpty());
+    EXPECT_TRUE(rig.vm->additionalQuestionText().isEmpty());
+    EXPECT_TRUE(rig.vm->micQueue().empty());
+    EXPECT_EQ(rig.vm->errorMessage(), QStringLiteral("model overloaded"));
+    EXPECT_EQ(rig.vm->lastAnswerModelUsed(), model);
+    EXPECT_FALSE(rig.ws->wantConnected());
+    EXPECT_FALSE(rig.mic->isRunning());
+    EXPECT_TRUE(rig.host.calls.contains("stop"));
+    const auto flushes = rig.frames("flush_transcript");
+    ASSERT_EQ(flushes.size(), 1u);
+    EXPECT_EQ(flushes[0]["stt_mode"], "interview");
+}
+
+namespace {
+
+struct DictationPasteCase {
+    const char* name;
+    bool pasteSucceeds;
+    const QString& status;
+};
+
+}  // namespace
+
+class DictationEnd : public ::testing::TestWithParam<DictationPasteCase> {};
+
+TEST_P(DictationEnd, ThePhrasesArePastedOrLeftOnTheClipboard) {
+    InterviewSessionRig rig;
+    rig.host.pasteSucceeds = GetParam().pasteSucceeds;
+    await(rig.vm->setAppMode(AppMode::whisper));
+    await(rig.vm->togglePrimaryAction());
+    ASSERT_TRUE(rig.vm->isWhisperDictationActive());
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kDictationStarted);
+    ASSERT_TRUE(runUntil([&] { return rig.peer.last() != nullptr; }));
+    rig.sendFromServer({{"type", "transcript"}, {"text", "first line"}});
+    rig.sendFromServer({{"type", "transcript"}, {"text", " second line "}});
+    ASSERT_TRUE(runUntil([&] { return rig.vm->lastDictationText() == " second line "; }));
+    EXPECT_TRUE(rig.vm->transcriptHistory().empty()) << "dictation never fills the transcript";
+
+    await(rig.vm->togglePrimaryAction());
+    EXPECT_FALSE(rig.vm->isWhisperDictationActive());
+    const QString expected = QStringLiteral("first line\n second line");
+    EXPECT_EQ(rig.host.pasted, QStringList{expected});
+    if (GetParam().pasteSucceeds)
+        EXPECT_TRUE(rig.clipboard.isEmpty());
+    else
+        EXPECT_EQ(rig.clipboard, QStringList{expected});
+    EXPECT_EQ(rig.vm->statusMessage(), GetParam().status);
+    EXPECT_EQ(rig.frames("flush_transcript").at(0)["stt_mode"], "dictation");
+    EXPECT_FALSE(rig.ws->wantConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paste, DictationEnd,
+                         ::testing::Values(DictationPasteCase{"pasted", true, texts::kTextPasted},
+                                           DictationPasteCase{"clipboard", false, texts::kTextCopied}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The words spoken just before the stop come back after the final flush; they belong to the
+// dictation, so the link stays open a moment for them.
+
+TEST(InterviewLifecycle, TheFlushedLastPhraseOfADictationIsPastedToo) {
+    InterviewSessionRig rig(true, [](InterviewServices& s) {
+        s.dictationTailGrace = std::chrono::milliseconds(5000);
+    });
+    rig.peer.onFrame = [&rig](ScriptedPeer::Connection& c, const QString& frame) {
+        if (frame.contains("flush_transcript"))
+            c.socket->sendTextMessage(R"({"type":"transcript","text":"and the last words"})");
+    };
+    await(rig.vm->setAppMode(AppMode::whisper));
+    await(rig.vm->togglePrimaryAction());
+    ASSERT_TRUE(runUntil([&] { return rig.peer.last() != nullptr; }));
+    rig.sendFromServer({{"type", "transcript"}, {"text", "hello"}});
+    ASSERT_TRUE(runUntil([&] { return !rig.vm->dictationBuffer().isEmpty(); }));
+    await(rig.vm->togglePrimaryAction());
+    EXPECT_EQ(rig.host.pasted, QStringList{QStringLiteral("hello\nand the last words")});
+    EXPECT_TRUE(rig.vm->transcriptHistory().empty());
+}
+
+TEST(InterviewLifecycle, SwitchingTheModeStopsARunningInterviewFirst) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    rig.vm->onTranscript(QStringLiteral("Tell me about yourself?"));
+    await(rig.vm->setAppMode(AppMode::whisper));
+    EXPECT_FALSE(rig.vm->isInterviewActive());
+    EXPECT_EQ(rig.vm->appMode(), AppMode::whisper);
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kStopped);
+    EXPECT_TRUE(rig.vm->transcriptHistory().empty());
+    const int before = rig.notifications;
+    await(rig.vm->setAppMode(AppMode::whisper));
+    EXPECT_EQ(rig.notifications, before) << "the same mode changes nothing";
+}
+
+TEST(InterviewLifecycle, SystemAudioOffAndOnDuringAnInterviewRestartsIt) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    rig.vm->handleSystemAudioChunk(QByteArray(64, '\0'));
+    rig.vm->setSystemAudioEnabled(false);
+    ASSERT_TRUE(runUntil([&] { return !rig.vm->isSystemAudioActive(); }));
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kListeningMic);
+    EXPECT_TRUE(rig.vm->systemQueue().empty());
+    EXPECT_EQ(rig.host.calls.count("stop"), 1);
+
+    rig.vm->setSystemAudioEnabled(true);
+    ASSERT_TRUE(runUntil([&] { return rig.vm->isSystemAudioActive(); }));
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kListeningBoth);
+    EXPECT_EQ(rig.host.calls.count("start"), 2);
+    EXPECT_TRUE(rig.vm->isInterviewActive());
+}
+
+TEST(InterviewLifecycle, ASecondPrimaryActionWhileStartingStartsNothingMore) {
+    InterviewSessionRig rig;
+    rig.recorder->holdStart = true;
+    auto first = rig.vm->togglePrimaryAction();
+    ASSERT_TRUE(runUntil([&] { return !rig.recorder->starts.empty(); }));
+    await(rig.vm->togglePrimaryAction());  // ignored while the first one waits
+    await(rig.vm->togglePrimaryAction());
+    rig.recorder->releaseStart();
+    await(std::move(first));
+    EXPECT_TRUE(rig.vm->isInterviewActive());
+    EXPECT_EQ(rig.recorder->starts.size(), 1u);
+    EXPECT_EQ(rig.host.calls.count("start"), 1);
+    EXPECT_EQ(rig.peer.connections.size(), 1u);
+}
+
+TEST(InterviewLifecycle, AStopWhileTheMicrophoneIsStartingWins) {
+    InterviewSessionRig rig;
+    rig.recorder->holdStart = true;
+    auto start = rig.vm->togglePrimaryAction();
+    ASSERT_TRUE(runUntil([&] { return !rig.recorder->starts.empty(); }));
+    await(rig.vm->stopAll());
+    rig.recorder->releaseStart();
+    await(std::move(start));
+    drainEvents();
+    EXPECT_FALSE(rig.vm->isInterviewActive());
+    EXPECT_FALSE(rig.vm->isSystemAudioActive());
+    EXPECT_FALSE(rig.host.calls.contains("start"));
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kStopped);
+}
+
+TEST(InterviewLifecycle, TuningForDictationDuringAnInterviewIsStoredSentAndLeavesSystemAudio) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    ASSERT_TRUE(rig.waitForFrames("stt_config", 1));
+    const size_t configsBefore = rig.frames("stt_config").size();
+    const VoiceSettingsSnapshot tuned =
+        VoiceSettingsSnapshot::preset(VoicePreset::fast, VoiceSettingsSnapshot::kDictationMode);
+    await(rig.vm->applyVoiceSettings(tuned));
+    EXPECT_EQ(rig.vm->dictationVoiceSettings(), tuned);
+    EXPECT_EQ(rig.voiceStore->readSnapshot(VoiceSettingsSnapshot::kDictationMode), tuned);
+    EXPECT_EQ(rig.voiceStore->readLastApplied(VoiceSettingsSnapshot::kDictationMode), tuned);
+    ASSERT_TRUE(rig.waitForFrames("stt_config", configsBefore + 1));
+    EXPECT_EQ(rig.frames("stt_config").back()["stt_mode"], "dictation");
+    EXPECT_EQ(rig.host.calls.count("start"), 1);
+    EXPECT_EQ(rig.host.calls.count("stop"), 0);
+}
+
+TEST(InterviewLifecycle, InterviewTuningRestartsRunningSystemAudioWithTheNewChunkLength) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    const VoiceSettingsSnapshot tuned =
+        rig.vm->interviewVoiceSettings().copyWith({.chunkDurationSeconds = 1.5});
+    await(rig.vm->applyVoiceSettings(tuned));
+    EXPECT_EQ(rig.host.calls.count("stop"), 1);
+    EXPECT_EQ(rig.host.calls.count("start"), 2);
+    EXPECT_TRUE(rig.vm->isSystemAudioActive());
+    EXPECT_EQ(rig.vm->interviewVoiceSettings().chunkDurationSeconds(), 1.5);
+}
+
+TEST(InterviewLifecycle, LosingAndRegainingTheLinkShowsInTheStatusLine) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    ASSERT_EQ(rig.vm->statusMessage(), texts::kListeningBoth);
+    rig.peer.last()->socket->close();
+    ASSERT_TRUE(runUntil([&] { return rig.vm->statusMessage() == texts::kReconnecting; }));
+    ASSERT_TRUE(rig.reconnectTimer->fire());
+    ASSERT_TRUE(runUntil([&] { return rig.vm->statusMessage() == texts::kListeningMic; }));
+    EXPECT_TRUE(rig.vm->isSystemAudioActive()) << "the line says microphone even with both";
+}
+
+TEST(InterviewLifecycle, LosingTheLinkWhileIdleChangesNoStatus) {
+    InterviewSessionRig rig;
+    await(rig.ws->connect());
+    ASSERT_TRUE(runUntil([&] { return rig.peer.last() != nullptr; }));
+    const int before = rig.notifications;
+    rig.peer.last()->socket->close();
+    ASSERT_TRUE(runUntil([&] { return !rig.ws->isConnected(); }));
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kReady);
+    EXPECT_EQ(rig.notifications, before);
+}
+
+TEST(InterviewChoices, SettersTrimIgnoreBlanksAndNotifyOnlyOnChange) {
+    InterviewSessionRig rig;
+    int n = rig.notifications;
+    rig.vm->setSelectedModel(QStringLiteral("   "));
+    EXPECT_EQ(rig.vm->selectedModel(), "gpt-5-nano");
+    EXPECT_EQ(rig.notifications, n);
+    rig.vm->setSelectedModel(QStringLiteral("  gpt-4o  "));
+    EXPECT_EQ(rig.vm->selectedModel(), "gpt-4o");
+    EXPECT_EQ(rig.notifications, ++n);
+    rig.vm->setSelectedModel(QStringLiteral("gpt-4o"));
+    EXPECT_EQ(rig.notifications, n);
+    rig.vm->setSelectedLanguage(QStringLiteral(" de "));
+    rig.vm->setSelectedSTTModel(QStringLiteral("whisper-1"));
+    EXPECT_EQ(rig.vm->selectedLanguage(), "de");
+    EXPECT_EQ(rig.vm->selectedSTTModel(), "whisper-1");
+    n += 2;
+    rig.vm->setCustomPrompt(QStringLiteral("  be brief "));
+    EXPECT_EQ(rig.vm->customPrompt(), "  be brief ");
+    rig.vm->setCustomPrompt(QString());
+    EXPECT_EQ(rig.vm->customPrompt(), "");
+    EXPECT_EQ(rig.notifications, n + 2);
+}
