@@ -2,6 +2,7 @@
 
 #include "app/platform/window_manager/instance_window.h"
 #include "host/channels/capture_protection_channel.h"
+#include "host/channels/system_audio_channel.h"
 #include "host/channels/text_insertion_channel.h"
 
 #include <QEvent>
@@ -59,6 +60,10 @@ MultiWindowFacility::CreatedWindow HostRuntime::createInstance(WindowId id) {
     // Every window gets capture protection and text insertion before its start-up runs.
     registerCaptureProtectionChannel(instance->messenger(), window, backends_.captureProtection);
     registerTextInsertionChannel(instance->messenger(), window, backends_.textInsertion);
+    // System audio is the main window's alone; its handlers own the one capture.
+    if (id == 0 && backends_.loopbackDevice)
+        registerSystemAudioChannels(instance->messenger(), std::make_shared<TarvexLoopbackCapture>(
+                                                               backends_.loopbackDevice));
     if (backends_.decorateWindow) new DecorateOnFirstShow(window, backends_.decorateWindow);
     instances_[id] = instance.get();
     if (id == 0) connect(window, &QObject::destroyed, this, &HostRuntime::mainWindowDestroyed);

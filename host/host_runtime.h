@@ -4,6 +4,7 @@
 #include "app/window_instance.h"
 #include "host/backends/capture_protection_backend.h"
 #include "host/backends/text_insertion_backend.h"
+#include "host/loopback/tarvex_loopback_capture.h"
 
 #include <QObject>
 #include <QStringList>
@@ -20,6 +21,9 @@ struct HostBackends {
     // Platform touches for each native window once it is first shown (rounded
     // corners and the title-bar colour mode on Windows); may be empty.
     std::function<void(NativeWindow)> decorateWindow;
+    // Makes the system-audio loopback device for each capture run; without it the main
+    // window has no system-audio channels.
+    TarvexLoopbackCapture::DeviceFactory loopbackDevice;
 };
 
 // The backends of the platform the program runs on.

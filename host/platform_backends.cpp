@@ -5,8 +5,10 @@
 #ifdef Q_OS_WIN
 #include "host/windows/win_capture_protection.h"
 #include "host/windows/win_text_insertion.h"
+#include "host/windows/win_wasapi_loopback.h"
 #include "host/windows/win_window_effects.h"
 #else
+#include "host/linux/pulse_monitor_device.h"
 #include "host/x11/x11_capture_protection.h"
 #include "host/x11/x11_text_insertion.h"
 
@@ -24,6 +26,7 @@ HostBackends platformBackends() {
         return enableAcrylicBackdrop(window, tint);
     };
     b.decorateWindow = [](NativeWindow window) { applyTitleBarTheme(window); };
+    b.loopbackDevice = [] { return std::make_unique<WasapiLoopbackDevice>(); };
 #else
     b.captureProtection = std::make_shared<X11CaptureProtectionBackend>();
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -31,6 +34,7 @@ HostBackends platformBackends() {
         if (x11->isAvailable()) b.textInsertion = x11;
     }
     if (!b.textInsertion) b.textInsertion = std::make_shared<UnsupportedTextInsertionBackend>();
+    b.loopbackDevice = [] { return std::make_unique<PulseMonitorDevice>(); };
 #endif
     return b;
 }
