@@ -1,6 +1,7 @@
 // The résumé and job-posting texts that go with every answer request.
 #include "app/services/interview_view_model.h"
 
+#include "app/services/exception_text.h"
 #include "app/services/interview_texts.h"
 #include "app/services/prompt_sources_client.h"
 
@@ -40,16 +41,6 @@ std::optional<QJsonObject> decodeObject(const QString& body) {
 QString extractedText(const QJsonObject& object) {
     // Absent and null count as empty; a number or a flag is read as its text.
     return object.value(QStringLiteral("extracted_text")).toVariant().toString();
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -93,7 +84,7 @@ QCoro::Task<> InterviewViewModel::attachResumePdfBytes(QByteArray bytes, QString
                 attachmentStatus_ = texts::kResumeAttached;
             }
         } catch (...) {
-            attachmentError_ = texts::kErrorPrefix + errorText(std::current_exception());
+            attachmentError_ = texts::kErrorPrefix + exceptionText(std::current_exception());
         }
     }
     attachmentBusy_ = false;
@@ -160,7 +151,7 @@ QCoro::Task<> InterviewViewModel::attachJobUrl(QString url) {
         }
     } catch (...) {
         jobText_.clear();
-        attachmentError_ = texts::kErrorPrefix + errorText(std::current_exception());
+        attachmentError_ = texts::kErrorPrefix + exceptionText(std::current_exception());
     }
     attachmentBusy_ = false;
     notify();

@@ -3,6 +3,7 @@
 
 #include "app/platform/async/callback_awaiter.h"
 #include "app/services/auth_token_store.h"
+#include "app/services/exception_text.h"
 #include "app/services/interview_texts.h"
 #include "app/services/mic_capture_service.h"
 #include "app/services/system_audio_capture_service.h"
@@ -16,20 +17,6 @@
 namespace tarvex {
 
 namespace texts = interview_texts;
-
-namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
 
 bool InterviewViewModel::signInRequired() {
     if (services_.tokens->isSignedIn()) return false;
@@ -60,7 +47,7 @@ QCoro::Task<> InterviewViewModel::togglePrimaryAction() {
     isWhisperDictationActive_ = false;
     isAnswerLoading_ = false;
     statusMessage_ = texts::kError;
-    errorMessage_ = texts::kActionFailedPrefix + errorText(failure);
+    errorMessage_ = texts::kActionFailedPrefix + exceptionText(failure);
     notify();
 }
 
@@ -112,7 +99,7 @@ QCoro::Task<> InterviewViewModel::startInterview() {
     if (failure) {
         isInterviewActive_ = false;
         statusMessage_ = texts::kError;
-        errorMessage_ = texts::kConnectFailedPrefix + errorText(failure);
+        errorMessage_ = texts::kConnectFailedPrefix + exceptionText(failure);
         notify();
         co_return;
     }
@@ -135,7 +122,7 @@ QCoro::Task<> InterviewViewModel::startInterview() {
     }
     if (failure) {
         isInterviewActive_ = false;
-        errorMessage_ = texts::kMicFailedPrefix + errorText(failure);
+        errorMessage_ = texts::kMicFailedPrefix + exceptionText(failure);
         statusMessage_ = texts::kError;
         notify();
         const QString reason = QStringLiteral("mic_start_failed");
@@ -176,7 +163,8 @@ QCoro::Task<> InterviewViewModel::stopAll() {
     co_await stopCaptures();
     micQueue_.clear();
     systemQueue_.clear();
-    if (services_.ws->isConnected()) services_.ws->flushTranscript(VoiceSettingsSnapshot::kInterviewMode);
+    if (services_.ws->isConnected())
+        services_.ws->flushTranscript(VoiceSettingsSnapshot::kInterviewMode);
     const QString noReason;
     co_await services_.ws->disconnect(noReason);
 
@@ -208,7 +196,7 @@ QCoro::Task<> InterviewViewModel::startWhisperDictation() {
     if (failure) {
         isWhisperDictationActive_ = false;
         statusMessage_ = texts::kError;
-        errorMessage_ = texts::kConnectFailedPrefix + errorText(failure);
+        errorMessage_ = texts::kConnectFailedPrefix + exceptionText(failure);
         notify();
         co_return;
     }
@@ -226,7 +214,7 @@ QCoro::Task<> InterviewViewModel::startWhisperDictation() {
         failure = std::current_exception();
     }
     if (failure) {
-        errorMessage_ = texts::kDictationFailedPrefix + errorText(failure);
+        errorMessage_ = texts::kDictationFailedPrefix + exceptionText(failure);
         statusMessage_ = texts::kError;
         notify();
         const QString reason = QStringLiteral("dictation_start_failed");
