@@ -30,6 +30,21 @@ QCoro::Task<> InterviewViewModel::ensureConnected() {
     co_await services_.ws->connect();
 }
 
+QCoro::Task<bool> InterviewViewModel::connectForStart(bool* activeFlag) {
+    std::exception_ptr failure;
+    try {
+        co_await ensureConnected();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return true;
+    *activeFlag = false;
+    statusMessage_ = texts::kError;
+    errorMessage_ = texts::kConnectFailedPrefix + exceptionText(failure);
+    notify();
+    co_return false;
+}
+
 QCoro::Task<> InterviewViewModel::togglePrimaryAction() {
     // A start waits for the connection and the microphone; a second press meanwhile must not
     // start a second capture, so it is ignored until the first action has finished.
@@ -90,19 +105,9 @@ QCoro::Task<> InterviewViewModel::startInterview() {
     notify();
     const quint64 generation = activityGeneration_;
 
+    auto connecting = connectForStart(&isInterviewActive_);
+    if (!co_await std::move(connecting)) co_return;
     std::exception_ptr failure;
-    try {
-        co_await ensureConnected();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        isInterviewActive_ = false;
-        statusMessage_ = texts::kError;
-        errorMessage_ = texts::kConnectFailedPrefix + exceptionText(failure);
-        notify();
-        co_return;
-    }
     // Stopped or switched while connecting: this start is over.
     if (generation != activityGeneration_) co_return;
 
@@ -187,19 +192,9 @@ QCoro::Task<> InterviewViewModel::startWhisperDictation() {
     notify();
     const quint64 generation = activityGeneration_;
 
+    auto connecting = connectForStart(&isWhisperDictationActive_);
+    if (!co_await std::move(connecting)) co_return;
     std::exception_ptr failure;
-    try {
-        co_await ensureConnected();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        isWhisperDictationActive_ = false;
-        statusMessage_ = texts::kError;
-        errorMessage_ = texts::kConnectFailedPrefix + exceptionText(failure);
-        notify();
-        co_return;
-    }
     if (generation != activityGeneration_) co_return;
 
     applyVoiceSettingsToServer(dictationVoiceSettings_);

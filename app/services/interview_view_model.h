@@ -186,6 +186,8 @@ private:
     qint64 nowMs() const;
     bool signInRequired();
     QCoro::Task<> runPrimaryAction();
+    // Connects for a start; on failure clears `activeFlag`, reports the error and returns false.
+    QCoro::Task<bool> connectForStart(bool* activeFlag);
     QCoro::Task<> stopCaptures();
     QCoro::Task<> startSystemAudio();
     QCoro::Task<> applySystemAudioSwitch();
