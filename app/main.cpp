@@ -1,10 +1,12 @@
 #include "main.h"
 
+#include "app/desktop/capture_protection_service.h"
 #include "app/platform/screen/screen_info.h"
 #include "app/platform/window_effects/window_effects.h"
-#include "app/services/auth_token_store.h"
-#include "app/services/capture_protection_service.h"
-#include "app/services/deep_link_token.h"
+#include "app/server_link/auth_token_store.h"
+#include "app/server_link/deep_link_token.h"
+#include "app/support/exception_text.h"
+#include "app/support/log_categories.h"
 
 #include <map>
 #include <memory>
@@ -44,6 +46,8 @@ void positionTopRight(WindowManager& windowManager, const ScreenInfo& screen) {
         windowManager.setPosition(QPoint(origin.x() + work.width() - size.width() - kTopRightMargin,
                                          origin.y() + kTopRightMargin));
     } catch (...) {
+        qCWarning(lcStartup).noquote()
+            << "[startup] placing the window failed: " + exceptionText(std::current_exception());
     }
 }
 
@@ -54,19 +58,28 @@ QCoro::Task<> completeWindowSetup(WindowKind kind, std::shared_ptr<StartupContex
     try {
         ctx->windowEffects->setEffect(WindowEffect::acrylic, QColor::fromRgba(kBackdropTint), true);
     } catch (...) {
+        qCWarning(lcStartup).noquote()
+            << "[startup] backdrop failed: " + exceptionText(std::current_exception());
     }
     try {
         ctx->windowManager->setAlwaysOnTop(true);
     } catch (...) {
+        qCWarning(lcStartup).noquote()
+            << "[startup] always-on-top failed: " + exceptionText(std::current_exception());
     }
     if (kind == WindowKind::main) positionTopRight(*ctx->windowManager, *ctx->screen);
     // Logs its own failure; the window is shown all the same.
     co_await ctx->captureProtection->enableExcludeFromCapture();
+    // A subwindow is created hidden, often ahead of its first use; the subwindow manager shows
+    // it when the user opens it. Showing it here would flash every prewarmed window on screen.
+    if (kind != WindowKind::main) co_return;
     try {
         if (ctx->windowManager->isMinimized()) ctx->windowManager->restore();
         ctx->windowManager->show();
         ctx->windowManager->focus();
     } catch (...) {
+        qCWarning(lcStartup).noquote()
+            << "[startup] showing the window failed: " + exceptionText(std::current_exception());
     }
 }
 
@@ -77,8 +90,6 @@ QCoro::Task<WindowArgs> appMain(QStringList arguments, StartupContext context) {
 
     for (auto& init : ctx->storeInits) co_await init();
 
-    co_await maybeImportTokenFromArgs(arguments, *ctx->authTokenStore);
-
     WindowArgs args;
     try {
         if (ctx->describeCurrentWindow) {
@@ -86,8 +97,15 @@ QCoro::Task<WindowArgs> appMain(QStringList arguments, StartupContext context) {
                 args = WindowArgs::parse(description->arguments);
         }
     } catch (...) {
+        qCWarning(lcStartup).noquote()
+            << "[startup] window arguments unreadable: " + exceptionText(std::current_exception());
         args = WindowArgs();
     }
+
+    // Only the main window takes a token from the command line: every subwindow is started with
+    // the same process arguments, and importing there would undo a sign-out made since.
+    if (args.kind() == WindowKind::main)
+        co_await maybeImportTokenFromArgs(arguments, *ctx->authTokenStore);
 
     ctx->windowManager->ensureInitialized();
     ctx->windowEffects->ensureInitialized();

@@ -2,7 +2,7 @@
 
 #include "app/platform/multi_window/multi_window_facility.h"
 #include "app/platform/window_manager/window_manager.h"
-#include "app/services/window_args.h"
+#include "app/windowing/window_args.h"
 
 #include <QColor>
 #include <QStringList>

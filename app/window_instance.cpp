@@ -1,18 +1,17 @@
 #include "window_instance.h"
 
-#include "app/app.h"
 #include "app/main.h"
 #include "app/platform/channels/messenger.h"
 #include "app/platform/screen/qt_screen_info.h"
 #include "app/platform/window_manager/instance_window.h"
 #include "app/platform/window_manager/qt_window_manager.h"
-#include "app/services/auth_token_store.h"
-#include "app/services/capture_protection_service.h"
-#include "app/services/hotkey_settings_store.h"
-#include "app/services/text_insertion_service.h"
-#include "app/services/tts_settings_store.h"
-#include "app/services/voice_settings_store.h"
-#include "app/ui/windows/subwindow_app.h"
+#include "app/server_link/auth_token_store.h"
+#include "app/desktop/capture_protection_service.h"
+#include "app/localization/localization_service.h"
+#include "app/preferences/hotkey_settings_store.h"
+#include "app/desktop/text_insertion_service.h"
+#include "app/preferences/tts_settings_store.h"
+#include "app/preferences/voice_settings_store.h"
 
 namespace tarvex {
 
@@ -30,8 +29,12 @@ WindowInstance::WindowInstance(std::optional<WindowId> id, ProcessContext contex
       hotkeySettingsStore_(std::make_unique<HotkeySettingsStore>(context_.preferences)),
       ttsSettingsStore_(std::make_unique<TtsSettingsStore>(context_.preferences)),
       captureProtection_(std::make_unique<CaptureProtectionService>(messenger_)),
-      textInsertion_(std::make_unique<TextInsertionService>(messenger_)) {
-    window_->setWindowTitle(QStringLiteral("Tarvex"));
+      textInsertion_(std::make_unique<TextInsertionService>(messenger_)),
+      localization_(new LocalizationService(context_.preferences,
+                                            &LocalizationService::systemUiLocaleName,
+                                            TranslationCatalogue::builtIn(), this)) {
+    // The native title every window starts with; a subwindow later shows its own.
+    window_->setWindowTitle(QStringLiteral("tarvex"));
     // Frameless and top-most from the start, so the native window is never
     // re-created with other flags once it exists.
     window_->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -39,6 +42,14 @@ WindowInstance::WindowInstance(std::optional<WindowId> id, ProcessContext contex
 
 WindowInstance::~WindowInstance() {
     if (window_) delete window_.data();
+}
+
+WindowManager& WindowInstance::windowManager() const {
+    return *windowManager_;
+}
+
+ScreenInfo& WindowInstance::screen() const {
+    return *screen_;
 }
 
 InstanceWindow* WindowInstance::window() const {
@@ -74,10 +85,7 @@ QCoro::Task<> WindowInstance::start() {
 void WindowInstance::startRoot(const WindowArgs& args) {
     windowArgs_ = args;
     if (!window_) return;
-    if (args.kind() == WindowKind::main)
-        window_->setContent(new TarvexApp(*this));
-    else
-        window_->setContent(new TarvexSubWindowApp(*this, args));
+    if (context_.createRoot) window_->setContent(context_.createRoot(*this, args));
     emit rootStarted(args.kind());
 }
 

@@ -2,14 +2,18 @@
 
 #include "app/platform/multi_window/multi_window_facility.h"
 #include "app/platform/window_effects/qt_window_effects.h"
-#include "app/services/window_args.h"
+#include "app/windowing/window_args.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace tarvex {
 
@@ -17,6 +21,11 @@ class AuthTokenStore;
 class CaptureProtectionService;
 class HotkeySettingsStore;
 class InstanceWindow;
+class LocalizationService;
+class MicrophoneRecorder;
+class SpeechSynthesizer;
+class ScreenInfo;
+class WindowManager;
 class Messenger;
 class PreferencesStore;
 class QtScreenInfo;
@@ -25,6 +34,10 @@ class SecretStore;
 class TextInsertionService;
 class TtsSettingsStore;
 class VoiceSettingsStore;
+class WindowInstance;
+
+// Builds the root of a window's screen tree for its arguments; the window takes ownership.
+using RootFactory = std::function<QWidget*(WindowInstance& instance, const WindowArgs& args)>;
 
 // What every window instance of the process shares: the facility, the
 // preferences file and the secret store underneath, the command line.
@@ -35,6 +48,11 @@ struct ProcessContext {
     QStringList arguments;
     // The host's native backdrop, where the platform has one.
     QtWindowEffects::NativeAcrylic nativeAcrylic;
+    // The screens; without one a window stays empty.
+    RootFactory createRoot;
+    // The main window's speech synthesiser and microphone; the Qt ones when empty.
+    std::function<std::unique_ptr<SpeechSynthesizer>()> makeSpeechSynthesizer;
+    std::function<std::unique_ptr<MicrophoneRecorder>()> makeMicrophoneRecorder;
 };
 
 // One top-level window with its own copy of every service. Instances share no
@@ -57,6 +75,9 @@ public:
     TtsSettingsStore& ttsSettingsStore() const { return *ttsSettingsStore_; }
     CaptureProtectionService& captureProtection() const { return *captureProtection_; }
     TextInsertionService& textInsertion() const { return *textInsertion_; }
+    LocalizationService& localization() const { return *localization_; }
+    WindowManager& windowManager() const;
+    ScreenInfo& screen() const;
 
     // Runs the start-up; the window appears once its options are applied.
     QCoro::Task<> start();
@@ -82,6 +103,7 @@ private:
     std::unique_ptr<TtsSettingsStore> ttsSettingsStore_;
     std::unique_ptr<CaptureProtectionService> captureProtection_;
     std::unique_ptr<TextInsertionService> textInsertion_;
+    LocalizationService* localization_ = nullptr;
     std::optional<WindowArgs> windowArgs_;
 };
 

@@ -1,36 +1,58 @@
 #include "host_runtime.h"
 
 #include "app/platform/window_manager/instance_window.h"
+#include "app/ui/windows/root_factory.h"
 #include "host/channels/capture_protection_channel.h"
 #include "host/channels/system_audio_channel.h"
 #include "host/channels/text_insertion_channel.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 
 namespace tarvex::host {
 
 namespace {
 
-// Runs the platform's decoration once the native window exists and is shown.
-class DecorateOnFirstShow : public QObject {
+// Runs the platform's decoration once the native window is first shown, and again whenever the
+// system reports a change that undoes it (Windows resets the title-bar colour mode when the user
+// switches between light and dark).
+class WindowDecorator : public QObject, public QAbstractNativeEventFilter {
 public:
-    DecorateOnFirstShow(QWidget* window, std::function<void(NativeWindow)> decorate)
-        : QObject(window), decorate_(std::move(decorate)) {
+    WindowDecorator(QWidget* window, std::function<void(NativeWindow)> decorate,
+                    std::function<std::optional<NativeWindow>(const QByteArray&, void*)> target)
+        : QObject(window), window_(window), decorate_(std::move(decorate)),
+          target_(std::move(target)) {
         window->installEventFilter(this);
+    }
+    ~WindowDecorator() override {
+        if (installed_) QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        const std::optional<NativeWindow> target = target_(eventType, message);
+        if (target && *target == NativeWindow(window_->winId())) decorate_(*target);
+        return false;
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show) {
-            auto* window = static_cast<QWidget*>(watched);
-            window->removeEventFilter(this);
-            decorate_(NativeWindow(window->winId()));
+            window_->removeEventFilter(this);
+            decorate_(NativeWindow(window_->winId()));
+            if (target_ && QCoreApplication::instance()) {
+                QCoreApplication::instance()->installNativeEventFilter(this);
+                installed_ = true;
+            }
         }
-        return false;
+        return QObject::eventFilter(watched, event);
     }
 
 private:
+    QWidget* window_;
     std::function<void(NativeWindow)> decorate_;
+    std::function<std::optional<NativeWindow>(const QByteArray&, void*)> target_;
+    bool installed_ = false;
 };
 
 }  // namespace
@@ -53,7 +75,14 @@ HostRuntime::~HostRuntime() {
 }
 
 MultiWindowFacility::CreatedWindow HostRuntime::createInstance(WindowId id) {
-    ProcessContext ctx{facility_, preferences_, secrets_, arguments_, backends_.nativeAcrylic};
+    ProcessContext ctx{facility_,
+                       preferences_,
+                       secrets_,
+                       arguments_,
+                       backends_.nativeAcrylic,
+                       createWindowRoot,
+                       backends_.speechSynthesizer,
+                       backends_.microphoneRecorder};
     auto instance = std::make_unique<WindowInstance>(id, std::move(ctx));
     QWidget* window = instance->window();
     if (!window) return {};
@@ -64,7 +93,7 @@ MultiWindowFacility::CreatedWindow HostRuntime::createInstance(WindowId id) {
     if (id == 0 && backends_.loopbackDevice)
         registerSystemAudioChannels(instance->messenger(), std::make_shared<TarvexLoopbackCapture>(
                                                                backends_.loopbackDevice));
-    if (backends_.decorateWindow) new DecorateOnFirstShow(window, backends_.decorateWindow);
+    if (backends_.decorateWindow) new WindowDecorator(window, backends_.decorateWindow, backends_.redecorationTarget);
     instances_[id] = instance.get();
     if (id == 0) connect(window, &QObject::destroyed, this, &HostRuntime::mainWindowDestroyed);
     instance->start();

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace tarvex::host {
 
@@ -21,9 +22,16 @@ struct HostBackends {
     // Platform touches for each native window once it is first shown (rounded
     // corners and the title-bar colour mode on Windows); may be empty.
     std::function<void(NativeWindow)> decorateWindow;
+    // Which window a native message asks to decorate again (a colour-mode change on
+    // Windows), if any; may be empty.
+    std::function<std::optional<NativeWindow>(const QByteArray& eventType, void* message)>
+        redecorationTarget;
     // Makes the system-audio loopback device for each capture run; without it the main
     // window has no system-audio channels.
     TarvexLoopbackCapture::DeviceFactory loopbackDevice;
+    // The main window's speech synthesiser and microphone; the Qt ones when empty.
+    std::function<std::unique_ptr<SpeechSynthesizer>()> speechSynthesizer;
+    std::function<std::unique_ptr<MicrophoneRecorder>()> microphoneRecorder;
 };
 
 // The backends of the platform the program runs on.

@@ -5,6 +5,7 @@
 #include "app/platform/secrets/keychain_secret_store.h"
 #include "host/host_runtime.h"
 #include "common/unix_signal_quit.h"
+#include "common/version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarvex"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.3+103"));
+    QApplication::setApplicationVersion(QString::fromLatin1(tarvex::kVersionWithBuild));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvex/tarvex.png")));
     // Closing a window only hides it; the program ends with the main window or on quit.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -26,6 +26,13 @@ HostBackends platformBackends() {
         return enableAcrylicBackdrop(window, tint);
     };
     b.decorateWindow = [](NativeWindow window) { applyTitleBarTheme(window); };
+    b.redecorationTarget = [](const QByteArray& eventType,
+                              void* message) -> std::optional<NativeWindow> {
+        if (eventType != "windows_generic_MSG") return std::nullopt;
+        const NativeWindow target = themeChangeTarget(message);
+        if (!target) return std::nullopt;
+        return target;
+    };
     b.loopbackDevice = [] { return std::make_unique<WasapiLoopbackDevice>(); };
 #else
     b.captureProtection = std::make_shared<X11CaptureProtectionBackend>();

@@ -2,6 +2,7 @@
 
 #include "app/platform/channels/event_channel.h"
 #include "app/platform/channels/method_channel.h"
+#include "host/host_log.h"
 
 #include <QByteArray>
 #include <QDebug>
@@ -74,7 +75,7 @@ void registerSystemAudioChannels(Messenger* messenger,
                 // Capture failures never reach the application: it only sees that
                 // chunks stop. The log keeps the reason.
                 auto onError = [](const std::string& message) {
-                    qDebug().noquote()
+                    qCDebug(lcHost).noquote()
                         << "[system_audio] capture failed: " + QString::fromStdString(message);
                 };
                 reply(MethodResult::success(capture->start(chunkMs, onChunk, onError)));

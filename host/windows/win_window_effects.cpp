@@ -74,4 +74,15 @@ void applyTitleBarTheme(NativeWindow window) {
     DwmSetWindowAttribute(hwnd, kDwmWindowCornerPreference, &corners, sizeof(corners));
 }
 
+NativeWindow themeChangeTarget(const void* msg) {
+    const MSG* m = static_cast<const MSG*>(msg);
+    if (!m || !m->hwnd) return 0;
+    if (m->message == WM_DWMCOLORIZATIONCOLORCHANGED) return NativeWindow(m->hwnd);
+    if (m->message == WM_SETTINGCHANGE && m->lParam) {
+        const auto* area = reinterpret_cast<const wchar_t*>(m->lParam);
+        if (lstrcmpW(area, L"ImmersiveColorSet") == 0) return NativeWindow(m->hwnd);
+    }
+    return 0;
+}
+
 }  // namespace tarvex::host

@@ -23,4 +23,8 @@ bool enableAcrylicBackdrop(NativeWindow window, std::uint32_t argbTint);
 // Needs dwmapi at link time.
 void applyTitleBarTheme(NativeWindow window);
 
+// The window whose title-bar theme a native message undoes: a colorisation change, or a setting
+// change of the "ImmersiveColorSet" (the light/dark switch). Zero for any other message.
+NativeWindow themeChangeTarget(const void* msg);
+
 }  // namespace tarvex::host

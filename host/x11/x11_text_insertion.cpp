@@ -1,5 +1,7 @@
 #include "x11_text_insertion.h"
 
+#include "host/host_log.h"
+
 #include <QClipboard>
 #include <QDebug>
 #include <QGuiApplication>
@@ -153,7 +155,8 @@ void X11TextInsertionBackend::ensureForegroundTracking() {
     XFlush(x_->dpy);
     notifier_ = new QSocketNotifier(ConnectionNumber(x_->dpy), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11TextInsertionBackend::drainEvents);
-    noteActiveWindow();
+    // The window in front now is not remembered: it is usually the terminal that started us,
+    // not a place the user chose to paste into.
 }
 
 void X11TextInsertionBackend::drainEvents() {
@@ -185,7 +188,7 @@ void X11TextInsertionBackend::pasteText(NativeWindow boundWindow, const std::str
     if ((!target || x_->isOwn(target)) && lastForeign_ && x_->exists(lastForeign_))
         target = lastForeign_;
     if (!target || !x_->exists(target)) {
-        qDebug() << "[text_insertion] paste failed: no window to paste into";
+        qCWarning(lcHost) << "[text_insertion] paste failed: no window to paste into";
         done(false);
         return;
     }

@@ -1,19 +1,24 @@
 // One mixing pass of the session pipeline (two audible 0.75 s chunks paired, levelled, mixed and
 // handed on), next to a plain copy of the same bytes in the same run.
-#include "tests/support/interview_session_rig.h"
+#include "app/session/audio_mixer.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QtEndian>
 
 #include <cstring>
 
 namespace {
 
-using tarvex::test::InterviewSessionRig;
-
+// 0.75 s of a square wave at 16 kHz.
 QByteArray speechLike(int seed) {
-    return tarvex::test::pcmWave(12000, 6000 + seed * 1000, 36 + seed * 4);
+    const int amplitude = 6000 + seed * 1000;
+    const int period = 36 + seed * 4;
+    QByteArray out(12000 * 2, '\0');
+    for (int i = 0; i < 12000; ++i)
+        qToLittleEndian<qint16>(qint16((i / (period / 2)) % 2 ? -amplitude : amplitude),
+                                out.data() + 2 * i);
+    return out;
 }
 
 void PlainCopyOfBothChunks(benchmark::State& state) {
@@ -30,35 +35,29 @@ void PlainCopyOfBothChunks(benchmark::State& state) {
 }
 BENCHMARK(PlainCopyOfBothChunks);
 
-// The link is down during the run, so each pass ends in the bounded pending buffer rather than
-// on a socket: what is measured is the pipeline, not the network.
+// The link is taken to be down, so each pass ends in the bounded pending buffer, as it would in
+// the session while it reconnects.
 void PumpMixAndSendPass(benchmark::State& state) {
-    InterviewSessionRig rig;
-    rig.startInterview();
-    const QString reason = QStringLiteral("benchmark");
-    tarvex::test::await(rig.ws->disconnect(reason));
-    if (!rig.vm->isInterviewActive() || !rig.vm->isSystemAudioActive() || rig.ws->isConnected()) {
-        state.SkipWithError("the interview did not start");
-        return;
-    }
+    qint64 clockMs = 0;
+    tarvex::AudioMixer mixer([&clockMs] { return clockMs; });
     const QByteArray mic = speechLike(1);
     const QByteArray system = speechLike(2);
+    size_t mixed = 0;
     for (auto _ : state) {
-        rig.clockMs += 750;
-        rig.vm->handleSystemAudioChunk(system);
-        rig.vm->handleMicChunk(mic, QStringLiteral("interview"));
+        clockMs += 750;
+        mixer.queueSystem(system, true);
+        mixer.queueMic(mic);
+        for (const QByteArray& chunk : mixer.pump()) {
+            mixer.bufferPending(chunk);
+            ++mixed;
+        }
     }
-    if (!rig.vm->micQueue().empty()) state.SkipWithError("chunks were not paired");
+    if (mixed != size_t(state.iterations()) || !mixer.micQueue().empty())
+        state.SkipWithError("chunks were not paired");
     state.SetBytesProcessed(int64_t(state.iterations()) * (mic.size() + system.size()));
 }
 BENCHMARK(PumpMixAndSendPass);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

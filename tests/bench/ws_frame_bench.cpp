@@ -1,6 +1,6 @@
 // Cost of turning one captured audio chunk into its "audio_chunk" frame, next
 // to the base64 encoding alone, so the frame's own overhead reads as a ratio.
-#include "app/services/tarvex_ws_client.h"
+#include "app/server_link/tarvex_ws_client.h"
 
 #include <benchmark/benchmark.h>
 

@@ -60,6 +60,28 @@ echo "$state" | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "has a taskbar entry:
 xprop -id "$id" _MOTIF_WM_HINTS | grep -Eq '= 0x2, 0x[0-9a-f]+, 0x0' || fail "decorated: $(xprop -id "$id" _MOTIF_WM_HINTS)"
 xprop -id "$id" _NET_FRAME_EXTENTS | grep -q '= 0, 0, 0, 0' || fail "framed: $(xprop -id "$id" _NET_FRAME_EXTENTS)"
 
+# The eight subwindows are created hidden ahead of use: they exist, but none is mapped and none
+# is a client the window manager (and so the taskbar) knows.
+windows=0
+for _ in $(seq 1 100); do
+    windows="$(xdotool search --pid "$pid" --class tarvex 2>/dev/null | wc -l || true)"
+    [ "$windows" -ge 9 ] && break
+    sleep 0.1
+done
+[ "$windows" -ge 9 ] || fail "expected the main window and eight subwindows, found $windows"
+sleep 0.5
+visible="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)"
+[ "$visible" = "$id" ] || fail "only the main window may be visible, got: $visible"
+clients="$(xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,/ /g')"
+ours=0
+for client in $clients; do
+    if xdotool search --pid "$pid" --class tarvex 2>/dev/null | grep -qx "$((client))"; then
+        ours=$((ours + 1))
+        [ "$((client))" = "$id" ] || fail "a subwindow is managed (taskbar candidate): $client"
+    fi
+done
+[ "$ours" -eq 1 ] || fail "expected the main window among the managed clients, found $ours"
+
 ini="$config/tarvex/tarvex.ini"
 grep -q '^tarvex.token=head.body.sig$' "$ini" || fail "deep-link token not stored in $ini"
 [ "$(stat -c %a "$ini")" = 600 ] || fail "token file is not owner-only: $(stat -c %a "$ini")"

@@ -2,7 +2,7 @@
 // "paste_text" must land the text in the foreign window and leave it on the clipboard.
 #include "app/platform/channels/messenger.h"
 #include "app/platform/window_manager/instance_window.h"
-#include "app/services/text_insertion_service.h"
+#include "app/desktop/text_insertion_service.h"
 #include "host/channels/text_insertion_channel.h"
 #include "host/x11/x11_text_insertion.h"
 #include "tests/support/await.h"
@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace tarvex;
 using namespace tarvex::host;
@@ -109,6 +111,27 @@ TEST_F(PasteFixture, LandsInTheForeignWindowThatStaysInFront) {
     EXPECT_TRUE(await(service.pasteTextAtCursor(text)));
     EXPECT_TRUE(runUntil([&] { return readFile(out) == text; }))
         << "editor holds: " << readFile(out).toStdString();
+}
+
+// The window in front when tracking starts (usually the terminal that launched us) is not a
+// paste target: only a foreign window that comes to the front afterwards is remembered.
+TEST_F(PasteFixture, WindowInFrontBeforeTrackingStartsIsNotRemembered) {
+    startForeignEditor();
+    auto late = std::make_shared<X11TextInsertionBackend>();
+    late->ensureForegroundTracking();
+    EXPECT_EQ(late->lastForeignWindow(), 0u);
+    own.show();
+    own.activateWindow();
+    ASSERT_TRUE(runUntil([&] { return own.isActiveWindow(); }))
+        << "our window never took the focus";
+
+    std::optional<bool> pasted;
+    late->pasteText(NativeWindow(own.winId()), "not for the terminal",
+                    [&](bool ok) { pasted = ok; });
+    ASSERT_TRUE(runUntil([&] { return pasted.has_value(); }));
+    EXPECT_FALSE(*pasted);
+    EXPECT_EQ(late->lastForeignWindow(), 0u);
+    EXPECT_TRUE(readFile(out).isEmpty());
 }
 
 int main(int argc, char** argv) {

@@ -1,11 +1,11 @@
 // Several clients stream speech in real time (0.75 s chunks every 0.75 s) to one server with the
 // offline recogniser. Every connection must get its transcripts and its answers; the per-connection
 // real-time factor and backlog are printed for the record, not asserted.
-#include "app/services/tarvex_ws_client.h"
+#include "app/server_link/tarvex_ws_client.h"
 #include "server/answers/answer_backend.h"
 #include "server/auth/token_signer.h"
-#include "server/core/assistant_server.h"
-#include "server/core/pocketsphinx_recognizer.h"
+#include "server/http/assistant_server.h"
+#include "server/speech/pocketsphinx_recognizer.h"
 #include "tests/support/await.h"
 #include "tests/support/speech_fixture.h"
 

@@ -1,10 +1,10 @@
-#include "server/core/assistant_server.h"
+#include "server/http/assistant_server.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/services/auth_token_store.h"
-#include "app/services/tarvex_ws_client.h"
+#include "app/server_link/auth_token_store.h"
+#include "app/server_link/tarvex_ws_client.h"
 #include "server/answers/answer_backend.h"
 #include "server/auth/token_signer.h"
-#include "server/core/speech_recognizer.h"
+#include "server/speech/speech_recognizer.h"
 #include "tests/support/await.h"
 #include "tests/support/scoped_env.h"
 
@@ -231,13 +231,13 @@ TEST_F(ServerFixture, SpeechBecomesTranscriptsInOrderAndJunkFramesAreIgnored) {
 }
 
 TEST_F(ServerFixture, TheRealClientConnectsWithAnIssuedTokenAndGetsAnswers) {
-    tarvex::test::ScopedEnv env(
-        "TARVEX_WS_URL", QStringLiteral("ws://127.0.0.1:%1/ws").arg(port).toUtf8().constData());
+    tarvex::test::FakeEnvironment env;
+    env.set("TARVEX_WS_URL", QStringLiteral("ws://127.0.0.1:%1/ws").arg(port));
     auto secrets = std::make_shared<InMemorySecretStore>();
     AuthTokenStore tokens(secrets);
     tarvex::test::await(tokens.init());
     tarvex::test::await(tokens.saveToken(signer.issue("ana")));
-    TarvexWsClient client(tokens);
+    TarvexWsClient client(tokens, AppConfig(env.lookup()));
     QStringList answers;
     client.onAnswer = [&](const QString& q, const QString&, const std::optional<QString>& id) {
         answers << q + "|" + id.value_or("-");

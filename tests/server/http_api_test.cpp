@@ -1,6 +1,6 @@
-#include "server/core/http_api.h"
+#include "server/http/http_api.h"
 #include "server/auth/token_signer.h"
-#include "server/core/assistant_server.h"
+#include "server/http/assistant_server.h"
 #include "tests/support/await.h"
 #include "tests/support/test_pdf.h"
 

@@ -1,9 +1,9 @@
 // The résumé and job-posting operations of the session, against the real server's endpoints and
 // against a peer that answers badly.
-#include "app/services/interview_texts.h"
+#include "app/session/interview_texts.h"
 #include "server/auth/token_signer.h"
-#include "server/core/assistant_server.h"
-#include "server/core/http_api.h"
+#include "server/http/assistant_server.h"
+#include "server/http/http_api.h"
 #include "tests/support/interview_session_rig.h"
 #include "tests/support/scripted_http_peer.h"
 #include "tests/support/test_pdf.h"
@@ -37,23 +37,20 @@ struct RealServerRig : InterviewSessionRig {
             [this](const QString& t) { return signer.verify(t); }, server::SessionServices{},
             server::SignInServices{}, &api);
         const quint16 port = server->listen(QHostAddress::LocalHost, 0);
-        apiUrl = std::make_unique<ScopedEnv>(
-            "TARVEX_API_URL", QStringLiteral("http://127.0.0.1:%1/").arg(port).toUtf8().constData());
+        env.set("TARVEX_API_URL", QStringLiteral("http://127.0.0.1:%1/").arg(port));
         await(tokens.saveToken(signer.issue("ana")));
     }
     server::TokenSigner signer{kKey};
     server::HttpApi api{server::FetchPolicy::AllowPrivate, nullptr};
     std::unique_ptr<server::AssistantServer> server;
-    std::unique_ptr<ScopedEnv> apiUrl;
 };
 
 struct PeerRig : InterviewSessionRig {
     explicit PeerRig(ScriptedHttpPeer::Handler handler, bool signedIn = true)
-        : InterviewSessionRig(signedIn),
-          peer(std::move(handler)),
-          apiUrl("TARVEX_API_URL", peer.url(QStringLiteral("/")).toUtf8().constData()) {}
+        : InterviewSessionRig(signedIn), peer(std::move(handler)) {
+        env.set("TARVEX_API_URL", peer.url(QStringLiteral("/")));
+    }
     ScriptedHttpPeer peer;
-    ScopedEnv apiUrl;
 };
 
 HttpReplyScript reply(int status, QByteArray body) {
@@ -104,7 +101,8 @@ TEST(InterviewAttachments, APdfAndAJobPageFromTheRealServerGoWithTheNextAnswer) 
 
 TEST(InterviewAttachments, TheSizeLimitIsCheckedBeforeAnythingIsSent) {
     PeerRig rig([](const HttpRequestRecord&) { return reply(200, R"({"extracted_text":"ok"})"); });
-    await(rig.vm->attachResumePdfBytes(QByteArray(InterviewViewModel::kMaxResumeBytes + 1, 'x'), ""));
+    await(
+        rig.vm->attachResumePdfBytes(QByteArray(InterviewViewModel::kMaxResumeBytes + 1, 'x'), ""));
     EXPECT_EQ(rig.vm->attachmentError(), texts::kPdfTooLarge);
     EXPECT_TRUE(rig.peer.requests().empty());
     await(rig.vm->attachResumePdfBytes(QByteArray(), "a.pdf"));
@@ -113,8 +111,8 @@ TEST(InterviewAttachments, TheSizeLimitIsCheckedBeforeAnythingIsSent) {
 
     await(rig.vm->attachResumePdfBytes(QByteArray(InterviewViewModel::kMaxResumeBytes, 'x'), ""));
     ASSERT_EQ(rig.peer.requests().size(), 1u);
-    EXPECT_TRUE(rig.peer.requests()[0].body.contains(
-        QByteArray(InterviewViewModel::kMaxResumeBytes, 'x')));
+    EXPECT_TRUE(
+        rig.peer.requests()[0].body.contains(QByteArray(InterviewViewModel::kMaxResumeBytes, 'x')));
     EXPECT_EQ(rig.vm->resumeFileName(), "resume.pdf");
     EXPECT_EQ(rig.vm->resumeText(), "ok");
 }
@@ -169,20 +167,27 @@ const std::string kJob500 = "Не удалось извлечь текст ва�
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, AttachmentReplies,
-    ::testing::Values(
-        BadReplyCase{"serverError", {500, "text/plain", QByteArray::fromStdString(kLongBody), false},
-                     kPdf500.c_str(), kJob500.c_str(), ""},
-        BadReplyCase{"emptyErrorBody", {404, "text/plain", "  ", false},
-                     "Не удалось обработать PDF (HTTP 404)",
-                     "Не удалось извлечь текст вакансии (HTTP 404)", ""},
-        BadReplyCase{"blankText", reply(200, R"({"extracted_text":"   "})"),
-                     "Пустой текст после извлечения", nullptr, ""},
-        BadReplyCase{"nullText", reply(200, R"({"extracted_text":null})"),
-                     "Пустой текст после извлечения", nullptr, ""},
-        BadReplyCase{"arrayBody", reply(200, "[1,2]"), "Некорректный ответ сервера",
-                     "Некорректный ответ сервера", ""},
-        BadReplyCase{"notJson", {200, "text/html", "<html>", false},
-                     "Ошибка: illegal value", "Ошибка: illegal value", ""}),
+    ::testing::Values(BadReplyCase{"serverError",
+                                   {500, "text/plain", QByteArray::fromStdString(kLongBody), false},
+                                   kPdf500.c_str(),
+                                   kJob500.c_str(),
+                                   ""},
+                      BadReplyCase{"emptyErrorBody",
+                                   {404, "text/plain", "  ", false},
+                                   "Не удалось обработать PDF (HTTP 404)",
+                                   "Не удалось извлечь текст вакансии (HTTP 404)",
+                                   ""},
+                      BadReplyCase{"blankText", reply(200, R"({"extracted_text":"   "})"),
+                                   "Пустой текст после извлечения", nullptr, ""},
+                      BadReplyCase{"nullText", reply(200, R"({"extracted_text":null})"),
+                                   "Пустой текст после извлечения", nullptr, ""},
+                      BadReplyCase{"arrayBody", reply(200, "[1,2]"), "Некорректный ответ сервера",
+                                   "Некорректный ответ сервера", ""},
+                      BadReplyCase{"notJson",
+                                   {200, "text/html", "<html>", false},
+                                   "Ошибка: illegal value",
+                                   "Ошибка: illegal value",
+                                   ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(InterviewAttachments, PathsMissingFilesAndNamesAfterTheLastBackslash) {
@@ -224,8 +229,7 @@ TEST(InterviewAttachments, AnUnreachableServerIsAnErrorLine) {
         closedPort = probe.serverPort();
     }
     InterviewSessionRig rig;
-    ScopedEnv apiUrl("TARVEX_API_URL",
-                     QStringLiteral("http://127.0.0.1:%1/").arg(closedPort).toUtf8().constData());
+    rig.env.set("TARVEX_API_URL", QStringLiteral("http://127.0.0.1:%1/").arg(closedPort));
     await(rig.vm->attachJobUrl(QStringLiteral("https://jobs.example.com/2")));
     ASSERT_TRUE(rig.vm->attachmentError());
     EXPECT_TRUE(rig.vm->attachmentError()->startsWith(texts::kErrorPrefix));

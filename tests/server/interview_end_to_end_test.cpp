@@ -1,11 +1,11 @@
 // The session core against the real server with the offline recogniser: speech from a scripted
 // microphone becomes transcript items, an answer comes from the offline engine, and stopping
 // flushes and disconnects. No UI involved.
-#include "app/services/interview_texts.h"
+#include "app/session/interview_texts.h"
 #include "server/answers/answer_backend.h"
 #include "server/auth/token_signer.h"
-#include "server/core/assistant_server.h"
-#include "server/core/pocketsphinx_recognizer.h"
+#include "server/http/assistant_server.h"
+#include "server/speech/pocketsphinx_recognizer.h"
 #include "tests/support/interview_session_rig.h"
 #include "tests/support/speech_fixture.h"
 
@@ -38,8 +38,7 @@ TEST(InterviewEndToEnd, SpeechBecomesTranscriptAndAnAnswerAndStopFlushes) {
     ASSERT_NE(port, 0);
 
     InterviewSessionRig rig;
-    ScopedEnv realServer("TARVEX_WS_URL",
-                         QStringLiteral("ws://127.0.0.1:%1/ws").arg(port).toUtf8().constData());
+    rig.env.set("TARVEX_WS_URL", QStringLiteral("ws://127.0.0.1:%1/ws").arg(port));
     await(rig.tokens.saveToken(signer.issue("ana")));
     rig.vm->setSystemAudioEnabled(false);
     await(rig.vm->togglePrimaryAction());

@@ -1,4 +1,4 @@
-#include "server/core/pdf_text.h"
+#include "server/documents/pdf_text.h"
 #include "tests/support/test_pdf.h"
 
 #include <gtest/gtest.h>

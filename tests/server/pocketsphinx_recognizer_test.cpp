@@ -1,4 +1,4 @@
-#include "server/core/pocketsphinx_recognizer.h"
+#include "server/speech/pocketsphinx_recognizer.h"
 #include "tests/support/speech_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The app's résumé and job client against the real server endpoints.
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/services/auth_token_store.h"
-#include "app/services/prompt_sources_client.h"
+#include "app/server_link/auth_token_store.h"
+#include "app/server_link/prompt_sources_client.h"
 #include "server/auth/token_signer.h"
-#include "server/core/assistant_server.h"
-#include "server/core/http_api.h"
+#include "server/http/assistant_server.h"
+#include "server/http/http_api.h"
 #include "tests/support/await.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_http_peer.h"
@@ -36,13 +36,12 @@ namespace {
 struct RealServerFixture : ::testing::Test {
     void start(FetchPolicy policy, bool signedIn = true) {
         api = std::make_unique<HttpApi>(policy, nullptr);
-        server = std::make_unique<AssistantServer>(
-            [this](const QString& t) { return signer.verify(t); }, SessionServices{},
-            SignInServices{}, api.get());
+        server =
+            std::make_unique<AssistantServer>([this](const QString& t) { return signer.verify(t); },
+                                              SessionServices{}, SignInServices{}, api.get());
         const quint16 port = server->listen(QHostAddress::LocalHost, 0);
         ASSERT_NE(port, 0);
-        apiUrl.emplace("TARVEX_API_URL",
-                       QByteArray("http://127.0.0.1:" + QByteArray::number(port)).constData());
+        env.set("TARVEX_API_URL", QStringLiteral("http://127.0.0.1:%1").arg(port));
         if (signedIn) secrets->values.insert(AuthTokenStore::kTokenKey, signer.issue("ana"));
         await(tokens.init());
     }
@@ -57,11 +56,11 @@ struct RealServerFixture : ::testing::Test {
     TokenSigner signer{QByteArray(32, 's')};
     std::unique_ptr<HttpApi> api;
     std::unique_ptr<AssistantServer> server;
-    std::optional<tarvex::test::ScopedEnv> apiUrl;
+    tarvex::test::FakeEnvironment env;
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     AuthTokenStore tokens{secrets};
     QNetworkAccessManager network;
-    PromptSourcesClient client{tokens, &network};
+    PromptSourcesClient client{tokens, &network, AppConfig(env.lookup())};
 };
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Speech sent the way the client sends it (0.75 s chunks over /ws) comes back
 // as "transcript" frames from the offline recogniser.
-#include "app/services/tarvex_ws_client.h"
+#include "app/server_link/tarvex_ws_client.h"
 #include "server/answers/answer_backend.h"
 #include "server/auth/token_signer.h"
-#include "server/core/assistant_server.h"
-#include "server/core/pocketsphinx_recognizer.h"
+#include "server/http/assistant_server.h"
+#include "server/speech/pocketsphinx_recognizer.h"
 #include "tests/support/await.h"
 #include "tests/support/speech_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "server/core/segmenter.h"
+#include "server/realtime/segmenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "server/core/server_options.h"
+#include "server/server_options.h"
 #include "tests/support/scoped_env.h"
 
 #include <gmock/gmock.h>

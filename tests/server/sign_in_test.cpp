@@ -1,11 +1,11 @@
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/services/auth_service.h"
-#include "app/services/auth_token_store.h"
+#include "app/server_link/auth_service.h"
+#include "app/server_link/auth_token_store.h"
 #include "server/auth/account_store.h"
 #include "server/auth/login_rate_limiter.h"
 #include "server/auth/token_signer.h"
-#include "server/core/assistant_server.h"
-#include "server/core/sign_in_pages.h"
+#include "server/http/assistant_server.h"
+#include "server/http/sign_in_pages.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_url_opener.h"
 #include "tests/support/scoped_env.h"
@@ -17,6 +17,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+
+#include <chrono>
+#include <memory>
 
 using namespace tarvex;
 using namespace tarvex::server;
@@ -85,7 +88,8 @@ struct SignInFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(SignInFixture, TheRealClientSignsInThroughThePageAndTheServerAcceptsItsToken) {
-    tarvex::test::ScopedEnv env("TARVEX_AUTH_URL", url("/auth/").toString().toUtf8().constData());
+    tarvex::test::FakeEnvironment env;
+    env.set("TARVEX_AUTH_URL", url("/auth/").toString());
     auto secrets = std::make_shared<InMemorySecretStore>();
     AuthTokenStore tokens(secrets);
     tarvex::test::await(tokens.init());
@@ -99,7 +103,7 @@ TEST_F(SignInFixture, TheRealClientSignsInThroughThePageAndTheServerAcceptsItsTo
             browser.post(url("/auth/login"), form("ana", "correct horse battery", redirectUri));
         if (redirect.location.isValid()) confirmation = browser.get(redirect.location);
     };
-    AuthService auth(tokens, opener);
+    AuthService auth(tokens, opener, AppConfig(env.lookup()));
     tarvex::test::await(auth.signIn());
 
     EXPECT_EQ(page.status, 200);
@@ -174,4 +178,43 @@ TEST_F(SignInFixture, SignUpIsOffUnlessAllowed) {
         browser.post(url("/auth/signup"), form("newbie", "long enough pw", redirect));
     EXPECT_EQ(r.status, 404);
     EXPECT_FALSE(accounts.exists("newbie"));
+}
+
+TEST(SignInShutdown, ServerGoesOnlyAfterThePasswordCheckItStarted) {
+    QTemporaryDir dir;
+    AccountStore accounts{dir.filePath("accounts.sqlite")};
+    TokenSigner signer{QByteArray(32, 's')};
+    // The limiter is asked right before the check is handed to a worker thread.
+    bool checkStarted = false;
+    LoginRateLimiter limiter{5, std::chrono::minutes{5}, std::chrono::minutes{5}, [&checkStarted] {
+                                 checkStarted = true;
+                                 return qint64(0);
+                             }};
+    auto server = std::make_unique<AssistantServer>(
+        [&signer](const QString& t) { return signer.verify(t); }, SessionServices{},
+        SignInServices{&accounts, &signer, &limiter, true});
+    const quint16 port = server->listen(QHostAddress::LocalHost, 0);
+    ASSERT_NE(port, 0);
+
+    QNetworkAccessManager http;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/auth/signup").arg(port)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    QUrlQuery form;
+    form.addQueryItem("name", "newbie");
+    form.addQueryItem("password", "long enough pw");
+    form.addQueryItem("redirect_uri", "http%3A%2F%2F127.0.0.1%3A5999%2Fauth%2Fcallback");
+    QNetworkReply* reply = http.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    ASSERT_TRUE(runUntil([&] { return checkStarted; }));
+
+    // Hashing the password takes a good part of a second, so the check is still running here. The
+    // server must wait for it: the account store goes right after the server at shutdown.
+    server.reset();
+    EXPECT_TRUE(accounts.exists("newbie"));
+
+    // The answer of a check that outlived its server is dropped; the browser just loses the
+    // connection.
+    ASSERT_TRUE(runUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
+    EXPECT_NE(reply->error(), QNetworkReply::NoError);
+    reply->deleteLater();
 }

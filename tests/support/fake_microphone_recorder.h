@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/async/callback_awaiter.h"
+#include "app/support/callback_awaiter.h"
 #include "app/platform/microphone/microphone_recorder.h"
 
 #include <vector>

@@ -56,6 +56,20 @@ public:
         journal.add("wm.hide");
         visible = false;
     }
+    void setPreventClose(bool prevent) override { preventClose = prevent; }
+    void setEventListener(std::function<void(WindowEvent)> l) override { listener = std::move(l); }
+    // What the window system would report.
+    void emitEvent(WindowEvent event) {
+        if (listener) listener(event);
+    }
+    void moveTo(QPoint p) {
+        position_ = p;
+        emitEvent(WindowEvent::move);
+    }
+    void resizeTo(QSize s) {
+        size_ = s;
+        emitEvent(WindowEvent::resize);
+    }
 
     Journal& journal;
     WindowOptions options;
@@ -63,6 +77,8 @@ public:
     bool visible = false;
     bool minimized = false;
     bool failAlwaysOnTop = false;
+    bool preventClose = false;
+    std::function<void(WindowEvent)> listener;
 
 private:
     QSize size_{800, 600};

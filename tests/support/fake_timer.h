@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/timer/one_shot_timer.h"
+#include "app/support/one_shot_timer.h"
 
 #include <vector>
 

@@ -2,24 +2,25 @@
 
 // An InterviewViewModel wired to a real TarvexWsClient (talking to a scripted WebSocket peer), a
 // real MicCaptureService over a hand-fed microphone, a real SystemAudioCaptureService and
-// TextInsertionService over a scripted host, real stores in a temporary folder, and a chunk clock
-// the test moves.
+// TextInsertionService over a scripted host, real stores in a temporary folder, a chunk clock
+// the test moves, and server addresses from an environment of the rig's own (`env`).
 
+#include "app/audio/mic_capture_service.h"
+#include "app/audio/system_audio_capture_service.h"
+#include "app/desktop/text_insertion_service.h"
 #include "app/platform/channels/event_channel.h"
 #include "app/platform/channels/method_channel.h"
 #include "app/platform/preferences/preferences_store.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/services/auth_token_store.h"
-#include "app/services/interview_view_model.h"
-#include "app/services/mic_capture_service.h"
-#include "app/services/prompt_sources_client.h"
-#include "app/services/system_audio_capture_service.h"
-#include "app/services/tarvex_ws_client.h"
-#include "app/services/text_insertion_service.h"
-#include "app/services/voice_settings_store.h"
+#include "app/preferences/voice_settings_store.h"
+#include "app/server_link/auth_token_store.h"
+#include "app/server_link/prompt_sources_client.h"
+#include "app/server_link/tarvex_ws_client.h"
+#include "app/session/interview_view_model.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_microphone_recorder.h"
 #include "tests/support/fake_timer.h"
+#include "tests/support/fake_url_opener.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_ws_peer.h"
 
@@ -73,13 +74,14 @@ struct ScriptedAudioHost {
 struct InterviewSessionRig {
     explicit InterviewSessionRig(bool signedIn = true,
                                  const std::function<void(InterviewServices&)>& configure = {})
-        : wsUrl("TARVEX_WS_URL", peer.url().constData()),
-          configEnv("TARVEX_CONFIG_DIR", configDir.path().toUtf8().constData()) {
+        : configEnv("TARVEX_CONFIG_DIR", configDir.path().toUtf8().constData()) {
+        env.set("TARVEX_WS_URL", QString::fromUtf8(peer.url()));
         await(tokens.init());
         if (signedIn) await(tokens.saveToken(QStringLiteral("aGVhZA.Ym9keQ.c2ln")));
         auto timer = std::make_unique<FakeOneShotTimer>();
         reconnectTimer = timer.get();
-        ws = std::make_unique<TarvexWsClient>(tokens, [] { return 0.5; }, std::move(timer));
+        ws = std::make_unique<TarvexWsClient>(
+            tokens, AppConfig(env.lookup()), [] { return 0.5; }, std::move(timer));
         auto microphone = std::make_unique<FakeMicrophoneRecorder>();
         recorder = microphone.get();
         mic = std::make_unique<MicCaptureService>(std::move(microphone));
@@ -99,12 +101,10 @@ struct InterviewSessionRig {
         s.copyToClipboard = [this](const QString& text) { clipboard << text; };
         s.chunkClock = [this] { return clockMs; };
         s.newRequestId = [this] {
-            return QStringLiteral("00000000-0000-4000-8000-%1").arg(++requestCount, 12, 10, QLatin1Char('0'));
+            return QStringLiteral("00000000-0000-4000-8000-%1")
+                .arg(++requestCount, 12, 10, QLatin1Char('0'));
         };
-        s.openImageFile = [this](const QString& path) {
-            opened << path;
-            return true;
-        };
+        s.urlOpener = &urlOpener;
         s.dictationTailGrace = std::chrono::milliseconds(0);
         if (configure) configure(s);
         vm = std::make_unique<InterviewViewModel>(s);
@@ -134,7 +134,8 @@ struct InterviewSessionRig {
     }
 
     ScriptedPeer peer;
-    ScopedEnv wsUrl;
+    // TARVEX_WS_URL (the peer) and TARVEX_API_URL; a test may change them at any time.
+    FakeEnvironment env;
     QTemporaryDir configDir;
     ScopedEnv configEnv;
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
@@ -150,11 +151,12 @@ struct InterviewSessionRig {
     std::shared_ptr<PreferencesStore> preferences;
     std::unique_ptr<VoiceSettingsStore> voiceStore;
     QNetworkAccessManager network;
-    PromptSourcesClient promptSources{tokens, &network, [] { return qint64(1765800000000); }};
+    PromptSourcesClient promptSources{tokens, &network, AppConfig(env.lookup()),
+                                      [] { return qint64(1765800000000); }};
     qint64 clockMs = 5000;
     int requestCount = 0;
     QStringList clipboard;
-    QStringList opened;
+    FakeUrlOpener urlOpener;
     int notifications = 0;
     std::unique_ptr<InterviewViewModel> vm;
 };
@@ -163,7 +165,8 @@ struct InterviewSessionRig {
 inline QByteArray pcmWave(int samples, int amplitude, int period = 40) {
     QByteArray out(samples * 2, '\0');
     auto* s = reinterpret_cast<qint16*>(out.data());
-    for (int i = 0; i < samples; ++i) s[i] = qint16((i / (period / 2)) % 2 ? -amplitude : amplitude);
+    for (int i = 0; i < samples; ++i)
+        s[i] = qint16((i / (period / 2)) % 2 ? -amplitude : amplitude);
     return out;
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QString>
 #include <QtGlobal>
+
+#include <functional>
+#include <memory>
 
 namespace tarvex::test {
 
@@ -29,6 +34,20 @@ private:
     const char* name_;
     bool had_;
     QByteArray old_;
+};
+
+// An environment of the test's own, for code that reads variables through a lookup function
+// (AppConfig) rather than from the process. A value set later is seen by lookups made before.
+class FakeEnvironment {
+public:
+    void set(const QString& name, const QString& value) { (*values_)[name] = value; }
+    // Reads this environment; usable after the FakeEnvironment itself is gone.
+    std::function<QString(const QString& name)> lookup() const {
+        return [values = values_](const QString& name) { return values->value(name); };
+    }
+
+private:
+    std::shared_ptr<QHash<QString, QString>> values_ = std::make_shared<QHash<QString, QString>>();
 };
 
 }  // namespace tarvex::test

@@ -1,4 +1,4 @@
-#include "app/services/app_language.h"
+#include "app/localization/app_language.h"
 
 #include <gtest/gtest.h>
 

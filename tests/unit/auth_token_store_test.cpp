@@ -1,4 +1,4 @@
-#include "app/services/auth_token_store.h"
+#include "app/server_link/auth_token_store.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
 #include "tests/support/await.h"
 

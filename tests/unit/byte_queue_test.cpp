@@ -1,4 +1,4 @@
-#include "app/services/byte_queue.h"
+#include "app/audio/byte_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/services/deep_link_token.h"
+#include "app/server_link/deep_link_token.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/services/auth_token_store.h"
+#include "app/server_link/auth_token_store.h"
 #include "tests/support/await.h"
 
 #include <gtest/gtest.h>

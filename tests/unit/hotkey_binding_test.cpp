@@ -1,4 +1,4 @@
-#include "app/services/hotkey_binding.h"
+#include "app/preferences/hotkey_binding.h"
 
 #include <gtest/gtest.h>
 

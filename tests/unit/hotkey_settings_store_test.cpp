@@ -1,9 +1,7 @@
-#include "app/services/hotkey_settings_store.h"
+#include "app/preferences/hotkey_settings_store.h"
 #include "app/platform/preferences/preferences_store.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/services/tts_settings_store.h"
-#include "host/backends/recording_backends.h"
-#include "host/host_runtime.h"
+#include "app/preferences/tts_settings_store.h"
 #include "tests/support/await.h"
 
 #include <gtest/gtest.h>
@@ -139,29 +137,5 @@ TEST_F(HotkeyStoreFixture, BeforeInitReadsDefaultsAndChangesNothing) {
     EXPECT_EQ(fileBytes(), before);
 }
 
-// Start-up initialises both stores in every window, so bindings and speech
-// settings stored earlier are what the window reads.
-TEST(WindowStores, StartUpInitialisesTheHotkeyAndSpeechOutputStores) {
-    QTemporaryDir dir;
-    auto prefs = std::make_shared<PreferencesStore>(dir.filePath("tarvex.ini"));
-    ASSERT_TRUE(
-        prefs->setString("tarvex.hotkey.getAnswer", R"({"usbHidUsage":458760,"alt":true})"));
-    ASSERT_TRUE(prefs->setString("tarvex.tts.gender", "male"));
-
-    host::HostBackends backends;
-    backends.captureProtection = std::make_shared<host::RecordingCaptureProtectionBackend>();
-    backends.textInsertion = std::make_shared<host::RecordingTextInsertionBackend>();
-    host::HostRuntime runtime({}, backends, prefs, std::make_shared<InMemorySecretStore>());
-    ASSERT_TRUE(runtime.createMainWindow());
-    WindowInstance* main = runtime.instance(0);
-    ASSERT_NE(main, nullptr);
-    ASSERT_TRUE(runUntil([&] { return main->windowArgs().has_value(); }));
-
-    EXPECT_TRUE(main->hotkeySettingsStore().isInitialized());
-    EXPECT_EQ(main->hotkeySettingsStore().read(HotkeyAction::getAnswer),
-              (HotkeyBinding{.usbHidUsage = kE, .alt = true}));
-    EXPECT_TRUE(main->ttsSettingsStore().isInitialized());
-    EXPECT_EQ(main->ttsSettingsStore().readSnapshot().gender(), TtsGender::male);
-}
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/services/interview_texts.h"
+#include "app/session/interview_texts.h"
 #include "tests/support/interview_session_rig.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +50,9 @@ TEST(InterviewState, TranscriptPhrasesSpeakersLimitsAndNotifications) {
         const char* text;
         const char* speaker;
     };
-    for (const Case& c : {Case{"What is RAII?", "interviewer"}, Case{"It ties lifetimes.", "candidate"},
-                          Case{"Really? Tell me more", "interviewer"}, Case{"¿", "candidate"}}) {
+    for (const Case& c :
+         {Case{"What is RAII?", "interviewer"}, Case{"It ties lifetimes.", "candidate"},
+          Case{"Really? Tell me more", "interviewer"}, Case{"¿", "candidate"}}) {
         rig.vm->onTranscript(QString::fromUtf8(c.text));
         EXPECT_EQ(rig.vm->transcriptHistory().back().speaker, c.speaker) << c.text;
     }
@@ -82,7 +83,7 @@ TEST(InterviewState, AfterADictationStopsPhrasesGoToTheTranscriptAgain) {
     await(rig.vm->setAppMode(AppMode::whisper));
     rig.vm->onTranscript(QStringLiteral("late phrase"));
     EXPECT_EQ(rig.vm->transcriptHistory().size(), 1u);
-    EXPECT_TRUE(rig.vm->dictationBuffer().isEmpty());
+    EXPECT_TRUE(rig.vm->lastDictationText().isEmpty());
 }
 
 TEST(InterviewAnswers, ContextIsTheLastTwentyItemsThenTheFollowUp) {
@@ -115,7 +116,6 @@ TEST(InterviewAnswers, ContextIsTheLastTwentyItemsThenTheFollowUp) {
     EXPECT_EQ(rig.vm->currentAnswer(), "Say a range.");
     EXPECT_EQ(rig.vm->statusMessage(), texts::kReady);
     EXPECT_TRUE(rig.vm->additionalQuestionText().isEmpty());
-    EXPECT_TRUE(rig.vm->modelByRequestId().empty());
 }
 
 TEST(InterviewAnswers, RefusalsSetTheirStatusLineAndSendNothing) {
@@ -170,15 +170,15 @@ TEST(InterviewAnswers, AForcedFollowUpReplacesAWaitingRequestAndTheStaleAnswerIs
     const std::string first = rig.requests()[0]["request_id"];
     const std::string second = rig.requests()[1]["request_id"];
 
-    rig.sendFromServer({{"type", "answer"}, {"question", "q1"}, {"response", "old"}, {"request_id", first}});
+    rig.sendFromServer(
+        {{"type", "answer"}, {"question", "q1"}, {"response", "old"}, {"request_id", first}});
     rig.sendFromServer({{"type", "error"}, {"error", "old failure"}, {"request_id", first}});
-    rig.sendFromServer({{"type", "answer"}, {"question", "q2"}, {"response", "new"}, {"request_id", second}});
+    rig.sendFromServer(
+        {{"type", "answer"}, {"question", "q2"}, {"response", "new"}, {"request_id", second}});
     ASSERT_TRUE(runUntil([&] { return !rig.vm->isAnswerLoading(); }));
     EXPECT_EQ(rig.vm->currentAnswer(), "new");
     EXPECT_FALSE(rig.vm->errorMessage());
     EXPECT_EQ(rig.vm->lastAnswerModelUsed(), "second-model");
-    EXPECT_EQ(rig.vm->modelByRequestId().count(QString::fromStdString(first)), 1u)
-        << "the ignored answer leaves its entry";
 }
 
 TEST(InterviewAnswers, AnswersWithoutAnIdAreAcceptedAndAnEmptyIdIsStale) {
@@ -234,7 +234,8 @@ TEST(InterviewAnswers, ACaptureShowsItsSizeAndStaysAttachedUntilDetached) {
     ASSERT_TRUE(rig.waitForFrames("get_answer", 2));
     request = rig.lastRequest();
     EXPECT_EQ(request["image_png_b64"], png.toBase64().toStdString()) << "still attached";
-    EXPECT_TRUE(QString::fromStdString(request["custom_prompt"]).endsWith("4) Не задавай вопросов."));
+    EXPECT_TRUE(
+        QString::fromStdString(request["custom_prompt"]).endsWith("4) Не задавай вопросов."));
 
     rig.vm->onAnswer("q", "code", QString::fromStdString(request["request_id"]));
     const int seq = rig.vm->lastCmdEScreenshotSeq();
@@ -279,12 +280,14 @@ TEST(InterviewAnswers, TheCaptureStatusLineNamesItsSize) {
 TEST(InterviewAnswers, ThePreviewIsWrittenToATemporaryPngAndOpened) {
     AnswerRig rig;
     await(rig.vm->openLastCmdEScreenshotInPreview());
-    EXPECT_TRUE(rig.opened.isEmpty()) << "nothing to show yet";
+    EXPECT_TRUE(rig.urlOpener.opened.isEmpty()) << "nothing to show yet";
     const QByteArray png("\x89PNG\r\n\x1a\n-bytes", 14);
     await(rig.vm->handleInterviewSmartCaptureHotkeyCtrlE(png));
     await(rig.vm->openLastCmdEScreenshotInPreview());
-    ASSERT_EQ(rig.opened.size(), 1);
-    const QString path = rig.opened[0];
+    ASSERT_EQ(rig.urlOpener.opened.size(), 1);
+    const QUrl url = rig.urlOpener.opened[0];
+    ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+    const QString path = url.toLocalFile();
     EXPECT_TRUE(QFileInfo(path).fileName().startsWith("tarvex-CtrlE-"));
     EXPECT_TRUE(path.endsWith(".png"));
     QFile file(path);

@@ -1,5 +1,5 @@
-#include "app/services/interview_texts.h"
-#include "app/services/state_error.h"
+#include "app/session/interview_texts.h"
+#include "app/support/state_error.h"
 #include "tests/support/interview_session_rig.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST(InterviewLifecycle, AnInterviewStartsBothSourcesAndSendsItsSettings) {
 
 TEST(InterviewLifecycle, AConnectionFailureEndsTheStartWithItsMessage) {
     InterviewSessionRig rig;
-    ScopedEnv badUrl("TARVEX_WS_URL", "ws://[::1");
+    rig.env.set("TARVEX_WS_URL", "ws://[::1");
     await(rig.vm->togglePrimaryAction());
     EXPECT_FALSE(rig.vm->isInterviewActive());
     EXPECT_EQ(rig.vm->statusMessage(), texts::kError);
@@ -65,9 +65,9 @@ TEST(InterviewLifecycle, ASystemAudioFailureLeavesTheInterviewOnTheMicrophone) {
     EXPECT_FALSE(rig.vm->isSystemAudioActive());
     EXPECT_EQ(rig.vm->statusMessage(), texts::kListeningMic);
     EXPECT_EQ(rig.vm->errorMessage(), texts::kSystemAudioUnavailable);
-    // Without system audio the microphone is never queued.
+    // Without system audio the microphone is never queued: it goes out at once, with the clock
+    // standing still.
     rig.vm->handleMicChunk(pcmWave(160, 3000), "interview");
-    EXPECT_TRUE(rig.vm->micQueue().empty());
     EXPECT_TRUE(rig.waitForFrames("audio_chunk", 1));
 }
 
@@ -80,8 +80,8 @@ TEST(InterviewLifecycle, StopClearsTheSessionAndKeepsErrorModelAndAttachments) {
     ASSERT_TRUE(rig.waitForFrames("get_answer", 1));
     rig.vm->onError(QStringLiteral("model overloaded"), std::nullopt);
     const QString model = rig.vm->lastAnswerModelUsed();
+    // Queued: it waits for a system-audio partner.
     rig.vm->handleMicChunk(pcmWave(160, 3000), "interview");
-    ASSERT_FALSE(rig.vm->micQueue().empty());
 
     await(rig.vm->stopAll());
     EXPECT_FALSE(rig.vm->isInterviewActive());
@@ -91,7 +91,7 @@ TEST(InterviewLifecycle, StopClearsTheSessionAndKeepsErrorModelAndAttachments) {
     EXPECT_TRUE(rig.vm->transcriptHistory().empty());
     EXPECT_TRUE(rig.vm->currentQuestion().isEmpty());
     EXPECT_TRUE(rig.vm->additionalQuestionText().isEmpty());
-    EXPECT_TRUE(rig.vm->micQueue().empty());
+    EXPECT_TRUE(rig.frames("audio_chunk").empty()) << "the queued chunk is dropped, not sent";
     EXPECT_EQ(rig.vm->errorMessage(), QStringLiteral("model overloaded"));
     EXPECT_EQ(rig.vm->lastAnswerModelUsed(), model);
     EXPECT_FALSE(rig.ws->wantConnected());
@@ -142,16 +142,16 @@ TEST_P(DictationEnd, ThePhrasesArePastedOrLeftOnTheClipboard) {
 
 INSTANTIATE_TEST_SUITE_P(Paste, DictationEnd,
                          ::testing::Values(DictationPasteCase{"pasted", true, texts::kTextPasted},
-                                           DictationPasteCase{"clipboard", false, texts::kTextCopied}),
+                                           DictationPasteCase{"clipboard", false,
+                                                              texts::kTextCopied}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The words spoken just before the stop come back after the final flush; they belong to the
 // dictation, so the link stays open a moment for them.
 
 TEST(InterviewLifecycle, TheFlushedLastPhraseOfADictationIsPastedToo) {
-    InterviewSessionRig rig(true, [](InterviewServices& s) {
-        s.dictationTailGrace = std::chrono::milliseconds(5000);
-    });
+    InterviewSessionRig rig(
+        true, [](InterviewServices& s) { s.dictationTailGrace = std::chrono::milliseconds(5000); });
     rig.peer.onFrame = [&rig](ScriptedPeer::Connection& c, const QString& frame) {
         if (frame.contains("flush_transcript"))
             c.socket->sendTextMessage(R"({"type":"transcript","text":"and the last words"})");
@@ -160,7 +160,7 @@ TEST(InterviewLifecycle, TheFlushedLastPhraseOfADictationIsPastedToo) {
     await(rig.vm->togglePrimaryAction());
     ASSERT_TRUE(runUntil([&] { return rig.peer.last() != nullptr; }));
     rig.sendFromServer({{"type", "transcript"}, {"text", "hello"}});
-    ASSERT_TRUE(runUntil([&] { return !rig.vm->dictationBuffer().isEmpty(); }));
+    ASSERT_TRUE(runUntil([&] { return rig.vm->lastDictationText() == "hello"; }));
     await(rig.vm->togglePrimaryAction());
     EXPECT_EQ(rig.host.pasted, QStringList{QStringLiteral("hello\nand the last words")});
     EXPECT_TRUE(rig.vm->transcriptHistory().empty());
@@ -187,7 +187,6 @@ TEST(InterviewLifecycle, SystemAudioOffAndOnDuringAnInterviewRestartsIt) {
     rig.vm->setSystemAudioEnabled(false);
     ASSERT_TRUE(runUntil([&] { return !rig.vm->isSystemAudioActive(); }));
     EXPECT_EQ(rig.vm->statusMessage(), texts::kListeningMic);
-    EXPECT_TRUE(rig.vm->systemQueue().empty());
     EXPECT_EQ(rig.host.calls.count("stop"), 1);
 
     rig.vm->setSystemAudioEnabled(true);
@@ -195,6 +194,13 @@ TEST(InterviewLifecycle, SystemAudioOffAndOnDuringAnInterviewRestartsIt) {
     EXPECT_EQ(rig.vm->statusMessage(), texts::kListeningBoth);
     EXPECT_EQ(rig.host.calls.count("start"), 2);
     EXPECT_TRUE(rig.vm->isInterviewActive());
+    // The chunk queued before the switch was dropped with the queue: long overdue, it still
+    // does not go out.
+    rig.clockMs += 1000;
+    rig.vm->pumpMixAndSend("interview");
+    rig.ws->flushTranscript("interview");  // arrives after anything sent before it
+    ASSERT_TRUE(rig.waitForFrames("flush_transcript", 1));
+    EXPECT_TRUE(rig.frames("audio_chunk").empty());
 }
 
 TEST(InterviewLifecycle, ASecondPrimaryActionWhileStartingStartsNothingMore) {

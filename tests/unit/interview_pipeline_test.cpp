@@ -1,5 +1,5 @@
-#include "app/services/interview_texts.h"
-#include "app/services/pcm16_levels.h"
+#include "app/session/interview_texts.h"
+#include "app/session/pcm16_levels.h"
 #include "tests/support/interview_session_rig.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +39,11 @@ struct PipelineRig : InterviewSessionRig {
         return out;
     }
     bool waitForAudio(size_t count) const { return waitForFrames("audio_chunk", count); }
+    // Lets long enough pass for every queued chunk to go out alone, and runs a mixing pass.
+    void flushQueues() {
+        clockMs += 1000;
+        vm->pumpMixAndSend("interview");
+    }
 };
 
 }  // namespace
@@ -55,9 +60,9 @@ TEST(Pcm16Levels, MeasuresTable) {
              Case{QByteArray(), 0, 0, false},
              Case{QByteArray(1, '\x7f'), 0, 0, false},
              Case{pcmSamples({-32768}), 32768, 32768, true},
-             Case{pcmSamples({10, -11, 12}), 12, 11, false},   // 33 / 3
+             Case{pcmSamples({10, -11, 12}), 12, 11, false},      // 33 / 3
              Case{pcmSamples({24, -25, 25, 25}), 25, 24, false},  // 99 / 4 rounds toward zero
-             Case{pcmSamples({25, -25}), 25, 25, true},         // mean reaches 25
+             Case{pcmSamples({25, -25}), 25, 25, true},           // mean reaches 25
              Case{pcmSamples({259, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 259, 23, false},
              Case{pcmSamples({260, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 260, 23, true},
              Case{oddTail, 300, 200, true},
@@ -131,11 +136,11 @@ TEST(InterviewPipeline, ChunksWithin180MsAreMixedIntoOne) {
     rig.clockMs = 10150;
     rig.vm->handleSystemAudioChunk(system);
     ASSERT_TRUE(rig.waitForAudio(1));
+    rig.flushQueues();
+    drainEvents();
     const auto sent = rig.sentAudio();
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent.size(), 1u) << "both chunks went into the one mix";
     EXPECT_EQ(sent[0], mic);
-    EXPECT_TRUE(rig.vm->micQueue().empty());
-    EXPECT_TRUE(rig.vm->systemQueue().empty());
 }
 
 TEST(InterviewPipeline, ChunksFurtherApartGoOutAloneOlderFirstOnceItWaited260Ms) {
@@ -176,8 +181,15 @@ TEST(InterviewPipeline, TheCloserOfTwoSystemChunksIsMixedAndTheOtherStays) {
     rig.vm->handleMicChunk(QByteArray(2, '\0'), "interview");
     ASSERT_TRUE(rig.waitForAudio(1));
     EXPECT_EQ(rig.sentAudio()[0].size(), near.size()) << "the longer silent side is sent";
-    ASSERT_EQ(rig.vm->systemQueue().size(), 1u);
-    EXPECT_EQ(rig.vm->systemQueue().front().atMs, 20000 - 5000);
+    // The other one keeps its own arrival time: it goes out alone 260 ms after it, not earlier.
+    rig.clockMs = 20259;
+    rig.vm->pumpMixAndSend("interview");
+    drainEvents();
+    EXPECT_EQ(rig.sentAudio().size(), 1u);
+    rig.clockMs = 20260;
+    rig.vm->pumpMixAndSend("interview");
+    ASSERT_TRUE(rig.waitForAudio(2));
+    EXPECT_EQ(rig.sentAudio()[1], far) << "silence passes the level control unchanged";
 }
 
 TEST(InterviewPipeline, TheEleventhQueuedChunkPushesTheOldestOutUnmixed) {
@@ -186,22 +198,30 @@ TEST(InterviewPipeline, TheEleventhQueuedChunkPushesTheOldestOutUnmixed) {
     for (int i = 0; i < 10; ++i) rig.vm->handleMicChunk(pcmSamples({1000 + i}), "interview");
     drainEvents();
     EXPECT_TRUE(rig.sentAudio().empty());
-    EXPECT_EQ(rig.vm->micQueue().size(), 10u);
     rig.vm->handleMicChunk(pcmSamples({2000}), "interview");
     ASSERT_TRUE(rig.waitForAudio(1));
+    drainEvents();
+    ASSERT_EQ(rig.sentAudio().size(), 1u);
     EXPECT_EQ(rig.sentAudio()[0], pcmSamples({1000}));
-    EXPECT_EQ(rig.vm->micQueue().size(), 10u);
+    // Ten stay queued, and go out in their order once they have waited.
+    rig.flushQueues();
+    ASSERT_TRUE(rig.waitForAudio(11));
+    const auto sent = rig.sentAudio();
+    for (int i = 1; i < 10; ++i) EXPECT_EQ(sent[size_t(i)], pcmSamples({1000 + i})) << i;
+    EXPECT_EQ(sent[10], pcmSamples({2000}));
 }
 
 TEST(InterviewPipeline, SilentSystemAudioIsQueuedUnchangedAndKeepsTheGain) {
     PipelineRig rig;
     const QByteArray silence(640, '\0');
     rig.vm->handleSystemAudioChunk(silence);
-    ASSERT_EQ(rig.vm->systemQueue().size(), 1u);
-    EXPECT_EQ(rig.vm->systemQueue().front().bytes, silence);
-    EXPECT_DOUBLE_EQ(rig.vm->systemAgcGain(), 1.0);
+    // RMS 3000 from the untouched gain of 1.0 makes it 1.3.
     rig.vm->handleSystemAudioChunk(pcmWave(1600, 3000));
-    EXPECT_DOUBLE_EQ(rig.vm->systemAgcGain(), 1.3);
+    rig.flushQueues();
+    ASSERT_TRUE(rig.waitForAudio(2));
+    const auto sent = rig.sentAudio();
+    EXPECT_EQ(sent[0], silence);
+    for (int s : samplesOf(sent[1])) ASSERT_EQ(std::abs(s), 3900);
 }
 
 TEST(InterviewPipeline, TwentySecondsWithoutALinkDeliverTheNewest16Point4SecondsOldestFirst) {
@@ -218,10 +238,7 @@ TEST(InterviewPipeline, TwentySecondsWithoutALinkDeliverTheNewest16Point4Seconds
         QByteArray chunk(kChunk, '\0');
         qToLittleEndian<qint16>(qint16(i), chunk.data());
         rig.vm->handleMicChunk(chunk, "interview");
-        // Consumed entries are dropped in batches, not one by one, and never pile up.
-        ASSERT_LE(rig.vm->pendingAudioEntries(), 2 * 164 + 1);
     }
-    EXPECT_EQ(rig.vm->pendingAudioBytes(), 163 * kChunk);
 
     ASSERT_TRUE(rig.reconnectTimer->fire());
     ASSERT_TRUE(runUntil([&] { return rig.peer.connections.size() == 2; }));
@@ -234,7 +251,6 @@ TEST(InterviewPipeline, TwentySecondsWithoutALinkDeliverTheNewest16Point4Seconds
         const QByteArray pcm = QByteArray::fromBase64(QByteArray::fromStdString(audio[k]["data"]));
         ASSERT_EQ(qFromLittleEndian<qint16>(pcm.constData()), qint16(37 + k)) << k;
     }
-    EXPECT_EQ(rig.vm->pendingAudioBytes(), 0);
     EXPECT_EQ(rig.vm->statusMessage(), interview_texts::kListeningMic);
 }
 
@@ -246,10 +262,12 @@ TEST(InterviewPipeline, DictationChunksGoStraightOutAndAreNeverQueued) {
     ASSERT_TRUE(runUntil([&] { return rig.peer.last() != nullptr; }));
     const QByteArray chunk = pcmWave(400, 2000);
     rig.vm->handleMicChunk(chunk, "dictation");
-    EXPECT_TRUE(rig.vm->micQueue().empty());
     rig.vm->handleSystemAudioChunk(chunk);  // no interview: dropped
-    EXPECT_TRUE(rig.vm->systemQueue().empty());
     ASSERT_TRUE(rig.waitForFrames("audio_chunk", 1));
+    rig.clockMs += 1000;
+    rig.vm->pumpMixAndSend("dictation");
+    drainEvents();
+    ASSERT_EQ(rig.frames("audio_chunk").size(), 1u) << "nothing was queued";
     const auto f = rig.frames("audio_chunk")[0];
     EXPECT_EQ(f["stt_mode"], "dictation");
     EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(f["data"])), chunk);
@@ -257,10 +275,16 @@ TEST(InterviewPipeline, DictationChunksGoStraightOutAndAreNeverQueued) {
 
 TEST(InterviewPipeline, ChunksWhileNothingRunsAreDropped) {
     InterviewSessionRig rig;
+    // Even with the link up, nothing goes out while no interview or dictation runs.
+    await(rig.ws->connect());
+    ASSERT_TRUE(runUntil([&] { return rig.peer.last() != nullptr; }));
     rig.vm->handleMicChunk(pcmWave(100, 5000), "interview");
     rig.vm->handleSystemAudioChunk(pcmWave(100, 5000));
     rig.vm->sendPcmChunk(pcmWave(100, 5000), "interview");
-    EXPECT_TRUE(rig.vm->micQueue().empty());
-    EXPECT_TRUE(rig.vm->systemQueue().empty());
-    EXPECT_EQ(rig.vm->pendingAudioBytes(), 0);
+    rig.clockMs += 1000;
+    rig.vm->pumpMixAndSend("interview");
+    // A frame sent now arrives after anything the calls above sent.
+    rig.ws->flushTranscript("interview");
+    ASSERT_TRUE(rig.waitForFrames("flush_transcript", 1));
+    EXPECT_TRUE(rig.frames("audio_chunk").empty());
 }

@@ -1,4 +1,4 @@
-#include "app/services/localization_service.h"
+#include "app/localization/localization_service.h"
 #include "app/platform/preferences/preferences_store.h"
 #include "tests/support/await.h"
 

@@ -1,5 +1,5 @@
-#include "app/services/mic_capture_service.h"
-#include "app/services/state_error.h"
+#include "app/audio/mic_capture_service.h"
+#include "app/support/state_error.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_microphone_recorder.h"
 #include "tests/support/log_capture.h"

@@ -1,7 +1,7 @@
-#include "app/services/prompt_sources_client.h"
+#include "app/server_link/prompt_sources_client.h"
 
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/services/auth_token_store.h"
+#include "app/server_link/auth_token_store.h"
 #include "tests/support/await.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/scripted_http_peer.h"
@@ -30,10 +30,10 @@
 
 using namespace tarvex;
 using tarvex::test::await;
+using tarvex::test::FakeEnvironment;
 using tarvex::test::HttpReplyScript;
 using tarvex::test::HttpRequestRecord;
 using tarvex::test::runUntil;
-using tarvex::test::ScopedEnv;
 using tarvex::test::ScriptedHttpPeer;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -81,7 +81,7 @@ struct PromptSourcesFixture : ::testing::Test {
     // The base address carries a path, which the endpoints replace; only the path is replaced,
     // so the query stays.
     void pointAt(const ScriptedHttpPeer& target) {
-        apiUrl.emplace("TARVEX_API_URL", target.url("/base/prefix?x=1").toUtf8().constData());
+        env.set("TARVEX_API_URL", target.url("/base/prefix?x=1"));
     }
     void storeToken(const QString& token) {
         secrets->values.insert(AuthTokenStore::kTokenKey, token);
@@ -90,13 +90,13 @@ struct PromptSourcesFixture : ::testing::Test {
     PromptSourcesClient client(
         std::chrono::milliseconds limit = PromptSourcesClient::kConnectTimeout) {
         return PromptSourcesClient(
-            tokens, &network, [] { return kFixedNowMs; }, limit);
+            tokens, &network, AppConfig(env.lookup()), [] { return kFixedNowMs; }, limit);
     }
 
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     AuthTokenStore tokens{secrets};
     QNetworkAccessManager network;
-    std::optional<ScopedEnv> apiUrl;
+    FakeEnvironment env;
 };
 
 }  // namespace
@@ -195,7 +195,8 @@ TEST_F(PromptSourcesFixture, EachResumeUploadTakesItsBoundaryFromTheClockAtThatM
     ScriptedHttpPeer peer(okReply);
     pointAt(peer);
     qint64 now = 1000;
-    PromptSourcesClient ticking(tokens, &network, [&now] { return now++; });
+    PromptSourcesClient ticking(tokens, &network, AppConfig(env.lookup()),
+                                [&now] { return now++; });
 
     await(ticking.extractResumeText("%PDF", "a.pdf"));
     await(ticking.extractResumeText("%PDF", "a.pdf"));
@@ -318,10 +319,40 @@ TEST_F(PromptSourcesFixture, AnAnswerCutOffMidBodyThrowsInsteadOfPassingForWhole
         });
     });
     const QByteArray url = "http://127.0.0.1:" + QByteArray::number(cutter.serverPort());
-    ScopedEnv env("TARVEX_API_URL", url.constData());
+    env.set("TARVEX_API_URL", QString::fromLatin1(url));
 
     EXPECT_THROW(await(client().extractResumeText("%PDF", "cv.pdf")), std::runtime_error);
     EXPECT_THROW(await(client().extractJobText("https://jobs.example/1")), std::runtime_error);
+}
+
+// A reply larger than any extracted text could be is dropped, whether it announces its length
+// or streams without one.
+TEST_F(PromptSourcesFixture, AReplyOverTheLimitIsDroppedWithAReadableError) {
+    for (const bool announced : {true, false}) {
+        QTcpServer flood;
+        ASSERT_TRUE(flood.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&flood, &QTcpServer::newConnection, [&flood, announced] {
+            QTcpSocket* socket = flood.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, [socket, announced] {
+                socket->readAll();
+                if (socket->property("answered").toBool()) return;
+                socket->setProperty("answered", true);
+                const QByteArray body(6 * 1024 * 1024, 'x');
+                QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+                head += announced ? "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
+                                  : QByteArray("Connection: close\r\n");
+                socket->write(head + "\r\n" + body);
+                if (!announced) socket->disconnectFromHost();
+            });
+        });
+        env.set("TARVEX_API_URL", QStringLiteral("http://127.0.0.1:%1").arg(flood.serverPort()));
+        try {
+            await(client().extractJobText("https://jobs.example/1"));
+            ADD_FAILURE() << "a 6 MiB reply must not pass (announced: " << announced << ")";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "the server's reply is too large") << announced;
+        }
+    }
 }
 
 TEST_F(PromptSourcesFixture, AClosedPortThrowsAReadableError) {
@@ -329,7 +360,7 @@ TEST_F(PromptSourcesFixture, AClosedPortThrowsAReadableError) {
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const QByteArray url = "http://127.0.0.1:" + QByteArray::number(probe.serverPort());
     probe.close();
-    ScopedEnv env("TARVEX_API_URL", url.constData());
+    env.set("TARVEX_API_URL", QString::fromLatin1(url));
 
     for (const bool resume : {true, false}) {
         SCOPED_TRACE(resume ? "resume" : "job");
@@ -412,7 +443,7 @@ TEST_F(PromptSourcesFixture, APeerThatNeverConnectsTimesOut) {
     NeverAcceptingListener listener;
     ASSERT_TRUE(listener.full()) << "could not fill the accept queue of a loopback listener";
     const QByteArray url = "http://127.0.0.1:" + QByteArray::number(listener.port());
-    ScopedEnv env("TARVEX_API_URL", url.constData());
+    env.set("TARVEX_API_URL", QString::fromLatin1(url));
     PromptSourcesClient shortLimit = client(std::chrono::milliseconds(200));
 
     for (const bool resume : {true, false}) {

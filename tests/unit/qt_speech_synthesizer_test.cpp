@@ -2,7 +2,7 @@
 // private speech-dispatcher with espeak-ng. Built as its own test program so it
 // carries its own label; it skips only where speech-dispatcher cannot run.
 #include "app/platform/tts/qt_speech_synthesizer.h"
-#include "app/services/tts_service.h"
+#include "app/preferences/tts_service.h"
 #include "tests/support/await.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/speech_dispatcher_session.h"

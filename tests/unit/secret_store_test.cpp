@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
 using namespace tarvex;
@@ -38,4 +39,77 @@ TEST(KeychainSecretStore, FallsBackToTheOwnerOnlyFileAndNeverLogsTheSecret) {
     EXPECT_TRUE(await(store.remove("tarvex.token")));
     EXPECT_EQ(await(store.read("tarvex.token")), std::nullopt);
     EXPECT_FALSE(prefs->contains("tarvex.token"));
+}
+
+namespace {
+
+// A credential store that answers every operation with a set outcome and remembers what it holds.
+struct ScriptedKeychain final : KeychainAccess {
+    KeychainResult::Status next = KeychainResult::Status::ok;
+    QMap<QString, QString>* held = nullptr;
+
+    QCoro::Task<KeychainResult> read(QString key) override {
+        if (next != KeychainResult::Status::ok) co_return KeychainResult{next, "scripted"};
+        if (!held->contains(key)) co_return KeychainResult{KeychainResult::Status::notFound, {}};
+        co_return KeychainResult{KeychainResult::Status::ok, held->value(key)};
+    }
+    QCoro::Task<KeychainResult> write(QString key, QString value) override {
+        if (next == KeychainResult::Status::ok) held->insert(key, value);
+        co_return KeychainResult{next, next == KeychainResult::Status::ok ? QString() : "denied"};
+    }
+    QCoro::Task<KeychainResult> remove(QString key) override {
+        if (next == KeychainResult::Status::ok) held->remove(key);
+        co_return KeychainResult{next, {}};
+    }
+};
+
+struct WriteCase {
+    const char* name;
+    KeychainResult::Status status;
+    bool written;
+    bool inKeychain;
+    bool inFile;
+};
+
+class KeychainWriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+}  // namespace
+
+// Only a credential store that cannot be reached sends the secret to the owner-only file; one
+// that answers and refuses leaves the secret unwritten and says so.
+TEST_P(KeychainWriteTest, FallsBackOnlyWhenNoStoreAnswers) {
+    const WriteCase& c = GetParam();
+    QTemporaryDir dir;
+    auto prefs = std::make_shared<PreferencesStore>(dir.filePath("tarvex.ini"));
+    QMap<QString, QString> held;
+    auto keychain = std::make_unique<ScriptedKeychain>();
+    keychain->held = &held;
+    keychain->next = c.status;
+    KeychainSecretStore store("tarvex-test", prefs, std::move(keychain));
+
+    EXPECT_EQ(await(store.write("tarvex.token", "a.b.c")), c.written);
+    EXPECT_EQ(held.contains("tarvex.token"), c.inKeychain);
+    EXPECT_EQ(prefs->contains("tarvex.token"), c.inFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeychainWriteTest,
+    ::testing::Values(WriteCase{"Stored", KeychainResult::Status::ok, true, true, false},
+                      WriteCase{"NoStore", KeychainResult::Status::unreachable, true, false, true},
+                      WriteCase{"Refused", KeychainResult::Status::refused, false, false, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A successful write to the credential store removes the copy an earlier fallback left.
+TEST(KeychainSecretStore, MovingToTheCredentialStoreDropsTheFileCopy) {
+    QTemporaryDir dir;
+    auto prefs = std::make_shared<PreferencesStore>(dir.filePath("tarvex.ini"));
+    ASSERT_TRUE(prefs->setString("tarvex.token", "old.file.copy"));
+    QMap<QString, QString> held;
+    auto keychain = std::make_unique<ScriptedKeychain>();
+    keychain->held = &held;
+    KeychainSecretStore store("tarvex-test", prefs, std::move(keychain));
+
+    EXPECT_TRUE(await(store.write("tarvex.token", "new.token.value")));
+    EXPECT_FALSE(prefs->contains("tarvex.token"));
+    EXPECT_EQ(await(store.read("tarvex.token")), QString("new.token.value"));
 }

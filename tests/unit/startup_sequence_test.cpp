@@ -1,8 +1,8 @@
 #include "app/main.h"
 #include "app/platform/channels/method_channel.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/services/auth_token_store.h"
-#include "app/services/capture_protection_service.h"
+#include "app/server_link/auth_token_store.h"
+#include "app/desktop/capture_protection_service.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_platform.h"
 
@@ -54,8 +54,13 @@ struct StartupFixture : ::testing::Test {
 
     WindowArgs start(QStringList args, std::optional<QString> windowArguments) {
         WindowArgs result = await(appMain(args, context(windowArguments)));
-        EXPECT_TRUE(runUntil([&] { return journal.entries.contains("wm.focus"); }))
-            << journal.entries.join(" | ").toStdString();
+        // The main window ends by showing itself; a subwindow with its capture exclusion.
+        EXPECT_TRUE(runUntil([&] {
+            return journal.entries.contains(result.kind() == WindowKind::main
+                                                ? QStringLiteral("wm.focus")
+                                                : QStringLiteral(
+                                                      "capture.set_exclude_from_capture(true)"));
+        })) << journal.entries.join(" | ").toStdString();
         return result;
     }
 
@@ -98,6 +103,20 @@ TEST_F(StartupFixture, DeepLinkTokenIsStoredBeforeTheWindowIsPrepared) {
     EXPECT_EQ(tokens.currentToken(), "a.b.c");
 }
 
+// A subwindow starts with the same command line as the main window; after a sign-out it must not
+// write the launch token back.
+TEST_F(StartupFixture, SubwindowDoesNotImportTheCommandLineToken) {
+    await(tokens.init());
+    await(tokens.saveToken(QStringLiteral("fresh.token.value")));
+    await(tokens.clearToken());
+    const WindowArgs args =
+        start({"tarvex-moxel://auth/callback?token=a.b.c"},
+              QString(R"({"kind":"history","mainWindowId":"0","payload":{"title":"H"}})"));
+    EXPECT_EQ(args.kind(), WindowKind::history);
+    EXPECT_TRUE(tokens.currentToken().isEmpty());
+    EXPECT_FALSE(secrets->values.contains(AuthTokenStore::kTokenKey));
+}
+
 TEST_F(StartupFixture, SubwindowGetsItsSizeAndStaysCentred) {
     const WindowArgs args =
         start({}, QString(R"({"kind":"history","mainWindowId":"0","payload":{"title":"H"}})"));
@@ -107,6 +126,9 @@ TEST_F(StartupFixture, SubwindowGetsItsSizeAndStaysCentred) {
     EXPECT_EQ(wm.options.minimumSize, QSize(460, 420));
     EXPECT_TRUE(journal.entries.filter("wm.setPosition").isEmpty());
     EXPECT_TRUE(journal.entries.contains("root.history"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(journal.entries.contains("wm.show")) << "shown only when the user opens it";
+    EXPECT_FALSE(wm.visible);
 }
 
 struct BadArgsCase {

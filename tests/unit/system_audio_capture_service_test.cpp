@@ -1,5 +1,5 @@
-#include "app/services/system_audio_capture_service.h"
-#include "app/services/state_error.h"
+#include "app/audio/system_audio_capture_service.h"
+#include "app/support/state_error.h"
 #include "tests/support/await.h"
 #include "tests/support/log_capture.h"
 

@@ -1,7 +1,7 @@
-#include "app/services/tarvex_ws_client.h"
+#include "app/server_link/tarvex_ws_client.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/services/auth_token_store.h"
-#include "app/services/voice_settings_snapshot.h"
+#include "app/preferences/voice_settings_snapshot.h"
+#include "app/server_link/auth_token_store.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_timer.h"
 #include "tests/support/scoped_env.h"
@@ -32,12 +32,13 @@ TarvexWsClient::RandomSource sequence(std::vector<double> values) {
 }
 
 struct ClientFixture : ::testing::Test {
-    ClientFixture() : env("TARVEX_WS_URL", peer.url().constData()) {
+    ClientFixture() {
+        env.set("TARVEX_WS_URL", QString::fromUtf8(peer.url()));
         await(tokens.init());
         auto t = std::make_unique<FakeOneShotTimer>();
         timer = t.get();
-        client = std::make_unique<TarvexWsClient>(tokens, sequence({0.25, 0.5, 0.0, 0.999}),
-                                                  std::move(t));
+        client = std::make_unique<TarvexWsClient>(tokens, AppConfig(env.lookup()),
+                                                  sequence({0.25, 0.5, 0.0, 0.999}), std::move(t));
         client->onTranscript = [this](const QString& text) { transcripts << text; };
         client->onAnswer = [this](const QString& q, const QString& r,
                                   const std::optional<QString>& id) {
@@ -56,7 +57,7 @@ struct ClientFixture : ::testing::Test {
     }
 
     ScriptedPeer peer;
-    ScopedEnv env;
+    FakeEnvironment env;
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     AuthTokenStore tokens{secrets};
     FakeOneShotTimer* timer = nullptr;
@@ -261,11 +262,12 @@ TEST(ReconnectDelay, GrowsByPointSixCappedAtThirtyPlusJitter) {
 }
 
 TEST_F(ClientFixture, FailingChannelCreationBacksOffUpToTwelveAttempts) {
-    ScopedEnv bad("TARVEX_WS_URL", "ftp://127.0.0.1/ws");
+    // A resource name Qt refuses inside open(): every channel fails as it is created.
+    env.set("TARVEX_WS_URL", "ws://127.0.0.1:9/ws%0D%0Ax");
     await(client->connect());
     EXPECT_FALSE(client->isConnected());
     ASSERT_TRUE(client->lastError().has_value());
-    EXPECT_TRUE(client->lastError()->startsWith("connect_error="))
+    EXPECT_TRUE(client->lastError()->startsWith("receive_error="))
         << client->lastError()->toStdString();
     for (int i = 0; i < 14; ++i) {
         ASSERT_TRUE(timer->fire()) << "no retry scheduled after failure " << i + 1;
@@ -286,7 +288,7 @@ TEST_F(ClientFixture, FailingChannelCreationBacksOffUpToTwelveAttempts) {
 }
 
 TEST_F(ClientFixture, DisconnectCancelsAPendingReconnect) {
-    ScopedEnv bad("TARVEX_WS_URL", "ftp://127.0.0.1/ws");
+    env.set("TARVEX_WS_URL", "ws://127.0.0.1:9/ws%0D%0Ax");
     await(client->connect());
     ASSERT_TRUE(timer->isActive());
     await(client->disconnect("dictation_stopped"));
@@ -355,6 +357,6 @@ TEST_F(ClientFixture, ATokenChangeWhileIdleOpensNothing) {
 }
 
 TEST_F(ClientFixture, AnUnparsableAddressMakesConnectFail) {
-    ScopedEnv bad("TARVEX_WS_URL", "ws://exa mple.org/ws");
+    env.set("TARVEX_WS_URL", "ws://exa mple.org/ws");
     EXPECT_THROW(await(client->connect()), std::invalid_argument);
 }

@@ -1,5 +1,5 @@
-#include "app/services/translations/translation_catalogue.h"
-#include "app/services/localization_service.h"
+#include "app/localization/translations/translation_catalogue.h"
+#include "app/localization/localization_service.h"
 #include "tests/support/await.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +432,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "The screenshot will be used in answers until you remove it."},
         ShownCase{"RussianOwnText", AppLanguage::ru, "window.answer",
                   QString::fromUtf8("Подсказка")},
+        ShownCase{"DanishSpeakerYouIsTheSubjectForm", AppLanguage::da, "overlay.speaker.you",
+                  "Du"},
         ShownCase{"UnknownKeyInRussian", AppLanguage::ru, "overlay.nothing", "overlay.nothing"}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -1,6 +1,6 @@
 #include "app/platform/preferences/preferences_store.h"
-#include "app/services/tts_settings_snapshot.h"
-#include "app/services/tts_settings_store.h"
+#include "app/preferences/tts_settings_snapshot.h"
+#include "app/preferences/tts_settings_store.h"
 #include "tests/support/await.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/services/tts_service.h"
+#include "app/preferences/tts_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/services/voice_settings_snapshot.h"
+#include "app/preferences/voice_settings_snapshot.h"
 
 #include <gtest/gtest.h>
 

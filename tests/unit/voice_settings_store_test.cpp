@@ -1,4 +1,4 @@
-#include "app/services/voice_settings_store.h"
+#include "app/preferences/voice_settings_store.h"
 #include "app/platform/preferences/preferences_store.h"
 #include "tests/support/await.h"
 

@@ -1,4 +1,4 @@
-#include "app/services/window_args.h"
+#include "app/windowing/window_args.h"
 
 #include <gtest/gtest.h>
 

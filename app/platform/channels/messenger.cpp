@@ -1,26 +1,16 @@
 #include "messenger.h"
 
-#include "app/platform/async/callback_awaiter.h"
+#include "app/support/callback_awaiter.h"
 
 #include <QPointer>
 #include <QTimer>
 
 namespace tarvex {
 
-// Lets sinks on other threads reach the messenger while it exists.
-struct Messenger::SinkTarget {
-    std::mutex mutex;
-    Messenger* messenger = nullptr;
-};
-
-Messenger::Messenger(QObject* parent)
-    : QObject(parent), sinkTarget_(std::make_shared<SinkTarget>()) {
-    sinkTarget_->messenger = this;
-}
+Messenger::Messenger(QObject* parent) : QObject(parent), sinkTarget_(SinkTarget::create(this)) {}
 
 Messenger::~Messenger() {
-    std::lock_guard lock(sinkTarget_->mutex);
-    sinkTarget_->messenger = nullptr;
+    sinkTarget_->detach();
 }
 
 void Messenger::setMethodCallHandler(const QString& channel, MethodCallHandler handler) {
@@ -126,18 +116,11 @@ void EventSink::endOfStream() {
 
 void EventSink::post(Messenger::EventKind kind, const Value& value, const QString& code,
                      const QString& message) {
-    std::lock_guard lock(target_->mutex);
-    Messenger* messenger = target_->messenger;
-    if (!messenger) return;
-    // Queued events to one receiver keep their order; the lock keeps the
-    // messenger alive until the event is posted, and Qt drops posted events of
-    // a deleted receiver.
-    QMetaObject::invokeMethod(
-        messenger,
-        [messenger, channel = channel_, generation = generation_, kind, value, code, message] {
-            messenger->deliver(channel, generation, kind, value, code, message);
-        },
-        Qt::QueuedConnection);
+    // Queued events to one receiver keep their order.
+    target_->post([channel = channel_, generation = generation_, kind, value, code,
+                   message](Messenger& messenger) {
+        messenger.deliver(channel, generation, kind, value, code, message);
+    });
 }
 
 }  // namespace tarvex

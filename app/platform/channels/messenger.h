@@ -3,6 +3,8 @@
 #include "method_result.h"
 #include "value.h"
 
+#include "common/owner_link.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -11,7 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace tarvex {
@@ -62,7 +63,7 @@ private:
         quint64 generation = 0;
         EventCallbacks callbacks;
     };
-    struct SinkTarget;
+    using SinkTarget = OwnerLink<Messenger>;
 
     enum class EventKind { Event, Error, Done };
     void deliver(const QString& channel, quint64 generation, EventKind kind, const Value& value,

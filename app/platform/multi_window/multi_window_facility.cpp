@@ -1,6 +1,8 @@
 #include "multi_window_facility.h"
 
-#include "app/platform/async/callback_awaiter.h"
+#include "app/support/callback_awaiter.h"
+#include "app/support/exception_text.h"
+#include "app/support/log_categories.h"
 
 namespace tarvex {
 
@@ -48,6 +50,8 @@ std::optional<WindowController> MultiWindowFacility::createWindow(const QString&
     try {
         created = factory_ ? factory_(id, arguments) : CreatedWindow{};
     } catch (...) {
+        qCWarning(lcPlatform).noquote() << "[multi_window] creating a window failed: " +
+                                               exceptionText(std::current_exception());
         created = {};
     }
     auto it = records_.find(id);

@@ -1,6 +1,7 @@
 #include "qt_speech_synthesizer.h"
 
-#include "app/platform/async/callback_awaiter.h"
+#include "app/support/callback_awaiter.h"
+#include "app/support/log_categories.h"
 
 #include <QDebug>
 #include <QSet>
@@ -45,8 +46,8 @@ QtSpeechSynthesizer::QtSpeechSynthesizer(QtSpeechSynthesizerOptions options, QOb
     : QObject(parent), options_(std::move(options)) {
     watchdog_.setSingleShot(true);
     connect(&watchdog_, &QTimer::timeout, this, [this] {
-        qDebug().noquote() << "[tts] speak failed: no end of speech within" << watchdog_.interval()
-                           << "ms";
+        qCDebug(lcPlatform).noquote()
+            << "[tts] speak failed: no end of speech within" << watchdog_.interval() << "ms";
         if (engine_) engine_->stop();
         finishUtterance(false);
     });

@@ -2,6 +2,7 @@
 
 #include "app/platform/window_manager/x11_window_state.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -9,6 +10,32 @@
 #include <stdexcept>
 
 namespace tarvex {
+
+QtWindowManager::QtWindowManager(QWidget* window) : window_(window) {
+    if (window) window->installEventFilter(this);
+}
+
+bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) return false;
+    switch (event->type()) {
+        case QEvent::Close:
+            if (preventClose_) {
+                event->ignore();
+                if (listener_) listener_(WindowEvent::close);
+                return true;
+            }
+            break;
+        case QEvent::Move:
+            if (listener_) listener_(WindowEvent::move);
+            break;
+        case QEvent::Resize:
+            if (listener_) listener_(WindowEvent::resize);
+            break;
+        default:
+            break;
+    }
+    return false;
+}
 
 QWidget& QtWindowManager::window() const {
     if (!window_) throw std::runtime_error("window is gone");

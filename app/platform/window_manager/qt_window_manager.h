@@ -2,15 +2,16 @@
 
 #include "app/platform/window_manager/window_manager.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 namespace tarvex {
 
 // The window manager over one top-level QWidget.
-class QtWindowManager final : public WindowManager {
+class QtWindowManager final : public QObject, public WindowManager {
 public:
-    explicit QtWindowManager(QWidget* window) : window_(window) {}
+    explicit QtWindowManager(QWidget* window);
 
     void ensureInitialized() override {}
     void waitUntilReadyToShow(WindowOptions options,
@@ -24,6 +25,13 @@ public:
     void show() override;
     void focus() override;
     void hide() override;
+    void setPreventClose(bool prevent) override { preventClose_ = prevent; }
+    void setEventListener(std::function<void(WindowEvent)> listener) override {
+        listener_ = std::move(listener);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget& window() const;
@@ -32,6 +40,8 @@ private:
 
     QPointer<QWidget> window_;
     bool skipTaskbar_ = false;
+    bool preventClose_ = false;
+    std::function<void(WindowEvent)> listener_;
 };
 
 }  // namespace tarvex

@@ -21,6 +21,9 @@ struct WindowOptions {
     friend bool operator==(const WindowOptions&, const WindowOptions&) = default;
 };
 
+// What happens to a window that its owner may want to react to.
+enum class WindowEvent { close, move, resize };
+
 // One window instance's own top-level window. Operations may throw on a
 // platform failure; callers decide what to ignore.
 class WindowManager {
@@ -43,6 +46,10 @@ public:
     virtual void show() = 0;
     virtual void focus() = 0;
     virtual void hide() = 0;
+    // With closing prevented, the close button only reports a close event.
+    virtual void setPreventClose(bool prevent) = 0;
+    // One listener; an empty one removes it.
+    virtual void setEventListener(std::function<void(WindowEvent)> listener) = 0;
 };
 
 }  // namespace tarvex

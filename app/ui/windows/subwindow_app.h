@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/window_args.h"
+#include "app/windowing/window_args.h"
 
 #include <QFrame>
 

@@ -1,0 +1,78 @@
+#include "service_graph.h"
+
+#include "app/audio/mic_capture_service.h"
+#include "app/audio/system_audio_capture_service.h"
+#include "app/platform/microphone/qt_microphone_recorder.h"
+#include "app/platform/multi_window/multi_window_facility.h"
+#include "app/platform/tts/qt_speech_synthesizer.h"
+#include "app/platform/url_opener/url_opener.h"
+#include "app/preferences/tts_service.h"
+#include "app/server_link/auth_service.h"
+#include "app/server_link/prompt_sources_client.h"
+#include "app/server_link/tarvex_ws_client.h"
+#include "app/session/interview_view_model.h"
+#include "app/window_instance.h"
+#include "app/windowing/multi_window_service.h"
+
+#include <QNetworkAccessManager>
+
+namespace tarvex {
+
+ServiceGraph::ServiceGraph(WindowInstance& instance, QObject* parent)
+    : QObject(parent),
+      instance_(instance),
+      urlOpener_(std::make_unique<DesktopUrlOpener>()),
+      network_(new QNetworkAccessManager(this)) {
+    auth_ = std::make_unique<AuthService>(instance.authTokenStore(), *urlOpener_);
+    const ProcessContext& context = instance.context();
+    mic_ = std::make_unique<MicCaptureService>(context.makeMicrophoneRecorder
+                                                   ? context.makeMicrophoneRecorder()
+                                                   : std::make_unique<QtMicrophoneRecorder>());
+    systemAudio_ = std::make_unique<SystemAudioCaptureService>(instance.messenger());
+    ws_ = std::make_unique<TarvexWsClient>(instance.authTokenStore());
+    promptSources_ = std::make_unique<PromptSourcesClient>(instance.authTokenStore(), network_);
+    // The speech engine is made on first use, after the window is on screen: creating it can
+    // block for seconds.
+    tts_ = std::make_unique<TtsService>(context.makeSpeechSynthesizer
+                                            ? context.makeSpeechSynthesizer()
+                                            : std::make_unique<QtSpeechSynthesizer>());
+
+    MultiWindowServices windows;
+    windows.facility = instance.context().facility.data();
+    windows.mainWindow = &instance.windowManager();
+    windows.screen = &instance.screen();
+    windows.localization = &instance.localization();
+    windows.tokens = &instance.authTokenStore();
+    windows.voiceSettings = &instance.voiceSettingsStore();
+    windows.hotkeys = &instance.hotkeySettingsStore();
+    windows.ttsSettings = &instance.ttsSettingsStore();
+    windows.tts = tts_.get();
+    windows.urlOpener = urlOpener_.get();
+    windows.currentWindowId = [&instance] { return instance.id(); };
+    windows_ = std::make_unique<MultiWindowService>(std::move(windows));
+
+    InterviewServices session;
+    session.ws = ws_.get();
+    session.mic = mic_.get();
+    session.systemAudio = systemAudio_.get();
+    session.tokens = &instance.authTokenStore();
+    session.voiceSettings = &instance.voiceSettingsStore();
+    session.textInsertion = &instance.textInsertion();
+    session.promptSources = promptSources_.get();
+    session.urlOpener = urlOpener_.get();
+    viewModel_ = std::make_unique<InterviewViewModel>(std::move(session));
+}
+
+ServiceGraph::~ServiceGraph() {
+    // The session first: it listens to the link and the captures.
+    if (windows_) windows_->detachViewModel();
+    if (viewModel_) viewModel_->dispose();
+    viewModel_.reset();
+    windows_.reset();
+}
+
+LocalizationService& ServiceGraph::localization() const {
+    return instance_.localization();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,368 @@
+// Starting and stopping interviews and dictations, and the user's choices while they run.
+#include "app/session/interview_view_model.h"
+
+#include "app/audio/mic_capture_service.h"
+#include "app/audio/system_audio_capture_service.h"
+#include "app/desktop/text_insertion_service.h"
+#include "app/preferences/voice_settings_store.h"
+#include "app/server_link/auth_token_store.h"
+#include "app/server_link/tarvex_ws_client.h"
+#include "app/session/interview_texts.h"
+#include "app/session/session_log.h"
+#include "app/support/callback_awaiter.h"
+#include "app/support/exception_text.h"
+#include "app/support/try_await.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace tarvex {
+
+namespace texts = interview_texts;
+
+namespace {
+
+// A capture that does not stop is left behind; the session goes on, so the failure is only logged.
+void logStopFailure(const char* what, const TryResult<>& result) {
+    if (!result.ok())
+        qCDebug(lcSession).noquote()
+            << QStringLiteral("[interview] %1 stop failed: ").arg(QLatin1String(what)) +
+                   exceptionText(result.error);
+}
+
+}  // namespace
+
+// What tells an interview start from a dictation start.
+struct InterviewViewModel::StartPlan {
+    // The activity's flag: cleared when the connection fails.
+    bool* activeFlag;
+    // The mode's recognition settings, read when they are used.
+    const VoiceSettingsSnapshot* settings;
+    QString sttMode;
+    // An interview counts as running while its microphone starts, so that its first chunks are
+    // not lost, and it starts with empty mixing queues; a dictation sets its flag once the
+    // microphone runs.
+    bool activeDuringMicStart;
+    QString micFailedPrefix;
+    QString micFailedReason;
+};
+
+bool InterviewViewModel::signInRequired() {
+    if (services_.tokens->isSignedIn()) return false;
+    errorMessage_ = texts::kSignInRequired;
+    statusMessage_ = texts::kReady;
+    notify();
+    return true;
+}
+
+QCoro::Task<> InterviewViewModel::ensureConnected() {
+    co_await services_.ws->connect();
+}
+
+QCoro::Task<bool> InterviewViewModel::startListening(StartPlan plan) {
+    const quint64 generation = activityGeneration_;
+    auto connecting = tryAwait(ensureConnected());
+    const TryResult<> connected = co_await std::move(connecting);
+    if (!connected.ok()) {
+        *plan.activeFlag = false;
+        statusMessage_ = texts::kError;
+        errorMessage_ = texts::kConnectFailedPrefix + exceptionText(connected.error);
+        notify();
+        co_return false;
+    }
+    // Stopped or switched while connecting: this start is over.
+    if (generation != activityGeneration_) co_return false;
+
+    applyVoiceSettingsToServer(*plan.settings);
+    if (plan.activeDuringMicStart) {
+        mixer_.clearQueues();
+        *plan.activeFlag = true;
+    }
+    QPointer<InterviewViewModel> self(this);
+    MicCaptureService::ChunkCallback onChunk = [self, mode = plan.sttMode](QByteArray chunk) {
+        if (self) self->handleMicChunk(chunk, mode);
+    };
+    auto starting = tryAwait(services_.mic->start(std::move(onChunk), *plan.settings));
+    const TryResult<> started = co_await std::move(starting);
+    if (!started.ok()) {
+        if (plan.activeDuringMicStart) *plan.activeFlag = false;
+        errorMessage_ = plan.micFailedPrefix + exceptionText(started.error);
+        statusMessage_ = texts::kError;
+        notify();
+        co_await services_.ws->disconnect(plan.micFailedReason);
+        co_return false;
+    }
+    co_return generation == activityGeneration_;
+}
+
+QCoro::Task<> InterviewViewModel::togglePrimaryAction() {
+    // A start waits for the connection and the microphone; a second press meanwhile must not
+    // start a second capture, so it is ignored until the first action has finished.
+    if (primaryActionRunning_) co_return;
+    primaryActionRunning_ = true;
+    auto running = tryAwait(runPrimaryAction());
+    const TryResult<> ran = co_await std::move(running);
+    primaryActionRunning_ = false;
+    if (ran.ok()) co_return;
+    isInterviewActive_ = false;
+    isWhisperDictationActive_ = false;
+    isAnswerLoading_ = false;
+    statusMessage_ = texts::kError;
+    errorMessage_ = texts::kActionFailedPrefix + exceptionText(ran.error);
+    notify();
+}
+
+QCoro::Task<> InterviewViewModel::runPrimaryAction() {
+    if (appMode_ == AppMode::whisper) {
+        if (isWhisperDictationActive_)
+            co_await stopWhisperDictation();
+        else
+            co_await startWhisperDictation();
+    } else {
+        if (isInterviewActive_)
+            co_await stopAll();
+        else
+            co_await startInterview();
+    }
+}
+
+QCoro::Task<> InterviewViewModel::startSystemAudio() {
+    QPointer<InterviewViewModel> self(this);
+    SystemAudioCaptureService::ChunkCallback onChunk = [self](QByteArray chunk) {
+        if (self) self->handleSystemAudioChunk(chunk);
+    };
+    const double seconds = interviewVoiceSettings_.chunkDurationSeconds();
+    auto starting = tryAwait(services_.systemAudio->start(std::move(onChunk), seconds));
+    const TryResult<> started = co_await std::move(starting);
+    // The user sees only that system audio is unavailable; the reason goes to the log.
+    if (!started.ok())
+        qCDebug(lcSession).noquote() << QStringLiteral("[interview] system audio start failed: ") +
+                                            exceptionText(started.error);
+    if (!self) co_return;
+    isSystemAudioActive_ = started.ok();
+    if (!started.ok()) errorMessage_ = texts::kSystemAudioUnavailable;
+}
+
+QCoro::Task<> InterviewViewModel::startInterview() {
+    if (signInRequired()) co_return;
+    errorMessage_.reset();
+    notify();
+    const quint64 generation = activityGeneration_;
+
+    auto listening = startListening(StartPlan{
+        &isInterviewActive_, &interviewVoiceSettings_, VoiceSettingsSnapshot::kInterviewMode, true,
+        texts::kMicFailedPrefix, QStringLiteral("mic_start_failed")});
+    if (!co_await std::move(listening)) co_return;
+
+    if (systemAudioEnabled_)
+        co_await startSystemAudio();
+    else
+        isSystemAudioActive_ = false;
+    if (generation != activityGeneration_) co_return;
+    statusMessage_ = isSystemAudioActive_ ? texts::kListeningBoth : texts::kListeningMic;
+    notify();
+}
+
+QCoro::Task<> InterviewViewModel::stopCaptures() {
+    auto stoppingMic = tryAwait(services_.mic->stop());
+    const TryResult<> micStopped = co_await std::move(stoppingMic);
+    logStopFailure("microphone", micStopped);
+    auto stoppingSystem = tryAwait(services_.systemAudio->stop());
+    const TryResult<> systemStopped = co_await std::move(stoppingSystem);
+    logStopFailure("system audio", systemStopped);
+    isSystemAudioActive_ = false;
+}
+
+QCoro::Task<> InterviewViewModel::stopAll() {
+    ++activityGeneration_;
+    isInterviewActive_ = false;
+    isAnswerLoading_ = false;
+    isWhisperDictationActive_ = false;
+    statusMessage_ = texts::kStopped;
+    notify();
+
+    co_await stopCaptures();
+    mixer_.clearQueues();
+    if (services_.ws->isConnected())
+        services_.ws->flushTranscript(VoiceSettingsSnapshot::kInterviewMode);
+    const QString noReason;
+    co_await services_.ws->disconnect(noReason);
+
+    transcript_.clear();
+    currentQuestion_.clear();
+    currentAnswer_.clear();
+    additionalQuestionText_.clear();
+    detachCmdEScreenshotFromConversation();
+    lastDictationText_.clear();
+    dictationBuffer_.clear();
+    notify();
+}
+
+QCoro::Task<> InterviewViewModel::startWhisperDictation() {
+    if (signInRequired()) co_return;
+    errorMessage_.reset();
+    lastDictationText_.clear();
+    dictationBuffer_.clear();
+    transcript_.clear();
+    notify();
+
+    auto listening = startListening(StartPlan{
+        &isWhisperDictationActive_, &dictationVoiceSettings_, VoiceSettingsSnapshot::kDictationMode,
+        false, texts::kDictationFailedPrefix, QStringLiteral("dictation_start_failed")});
+    if (!co_await std::move(listening)) co_return;
+    isWhisperDictationActive_ = true;
+    statusMessage_ = texts::kDictationStarted;
+    notify();
+}
+
+QCoro::Task<> InterviewViewModel::stopWhisperDictation() {
+    ++activityGeneration_;
+    isWhisperDictationActive_ = false;
+    statusMessage_ = texts::kStopped;
+    notify();
+
+    co_await stopCaptures();
+    if (services_.ws->isConnected()) {
+        services_.ws->flushTranscript(VoiceSettingsSnapshot::kDictationMode);
+        // The flush turns the words spoken just before the stop into one more phrase; it belongs
+        // in the pasted text, so wait a moment for it before the link closes.
+        if (services_.dictationTailGrace.count() > 0) {
+            const auto grace = services_.dictationTailGrace;
+            QPointer<InterviewViewModel> self(this);
+            std::function<void(std::function<void(bool)>)> start =
+                [self, grace](std::function<void(bool)> report) {
+                    if (!self) return report(false);
+                    self->dictationTailWaiter_ = report;
+                    QTimer::singleShot(grace, self, [self] {
+                        if (self && self->dictationTailWaiter_)
+                            std::exchange(self->dictationTailWaiter_, nullptr)(false);
+                    });
+                };
+            auto tail = awaitCallback<bool>(std::move(start));
+            co_await std::move(tail);
+            if (!self) co_return;
+        }
+    }
+    const QString reason = QStringLiteral("dictation_stopped");
+    co_await services_.ws->disconnect(reason);
+
+    const QString text = dictationBuffer_.trimmed();
+    if (text.isEmpty()) co_return;
+    const bool pasted = co_await services_.textInsertion->pasteTextAtCursor(text);
+    if (!pasted) services_.copyToClipboard(text);
+    statusMessage_ = pasted ? texts::kTextPasted : texts::kTextCopied;
+    notify();
+}
+
+QCoro::Task<> InterviewViewModel::setAppMode(AppMode mode) {
+    if (mode == appMode_) co_return;
+    if (isInterviewActive_ || isWhisperDictationActive_) co_await stopAll();
+    appMode_ = mode;
+    notify();
+}
+
+void InterviewViewModel::setSystemAudioEnabled(bool enabled) {
+    if (enabled == systemAudioEnabled_) return;
+    systemAudioEnabled_ = enabled;
+    notify();
+    if (appMode_ != AppMode::interview || !isInterviewActive_) return;
+    QPointer<InterviewViewModel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->applySystemAudioSwitch();
+    });
+}
+
+QCoro::Task<> InterviewViewModel::applySystemAudioSwitch() {
+    QPointer<InterviewViewModel> self(this);
+    if (!systemAudioEnabled_) {
+        auto stopping = tryAwait(services_.systemAudio->stop());
+        const TryResult<> stopped = co_await std::move(stopping);
+        logStopFailure("system audio", stopped);
+        if (!self) co_return;
+        isSystemAudioActive_ = false;
+        mixer_.clearSystemQueue();
+        statusMessage_ = texts::kListeningMic;
+        notify();
+        co_return;
+    }
+    if (isSystemAudioActive_) co_return;
+    co_await startSystemAudio();
+    if (!self) co_return;
+    if (isSystemAudioActive_) statusMessage_ = texts::kListeningBoth;
+    notify();
+}
+
+namespace {
+
+// Trims `text` and stores it in `field` when it is neither blank nor the current value.
+bool setTrimmedChoice(QString& field, const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == field) return false;
+    field = trimmed;
+    return true;
+}
+
+}  // namespace
+
+void InterviewViewModel::setSelectedLanguage(const QString& language) {
+    if (setTrimmedChoice(selectedLanguage_, language)) notify();
+}
+
+void InterviewViewModel::setSelectedSTTModel(const QString& model) {
+    if (setTrimmedChoice(selectedSTTModel_, model)) notify();
+}
+
+void InterviewViewModel::setSelectedModel(const QString& model) {
+    if (setTrimmedChoice(selectedModel_, model)) notify();
+}
+
+void InterviewViewModel::setCustomPrompt(const QString& prompt) {
+    if (prompt == customPrompt_) return;
+    customPrompt_ = prompt;
+    notify();
+}
+
+QCoro::Task<> InterviewViewModel::applyVoiceSettings(VoiceSettingsSnapshot settings) {
+    const bool dictation = settings.mode() == VoiceSettingsSnapshot::kDictationMode;
+    if (dictation)
+        dictationVoiceSettings_ = settings;
+    else
+        interviewVoiceSettings_ = settings;
+    QPointer<InterviewViewModel> self(this);
+    co_await services_.voiceSettings->writeSnapshot(settings);
+    co_await services_.voiceSettings->writeLastApplied(settings);
+    if (!self) co_return;
+    applyVoiceSettingsToServer(settings);
+    if (settings.mode() == VoiceSettingsSnapshot::kInterviewMode && isInterviewActive_ &&
+        systemAudioEnabled_ && isSystemAudioActive_) {
+        auto stopping = tryAwait(services_.systemAudio->stop());
+        const TryResult<> stopped = co_await std::move(stopping);
+        logStopFailure("system audio", stopped);
+        if (!self) co_return;
+        const QString previousError = errorMessage_.value_or(QString());
+        const bool hadError = errorMessage_.has_value();
+        co_await startSystemAudio();
+        if (!self) co_return;
+        // A restart failure is silent: it only shows in the flag.
+        if (hadError)
+            errorMessage_ = previousError;
+        else
+            errorMessage_.reset();
+    }
+    notify();
+}
+
+QCoro::Task<> InterviewViewModel::loadVoiceSettingsFromStore() {
+    interviewVoiceSettings_ =
+        services_.voiceSettings->readSnapshot(VoiceSettingsSnapshot::kInterviewMode);
+    dictationVoiceSettings_ =
+        services_.voiceSettings->readSnapshot(VoiceSettingsSnapshot::kDictationMode);
+    notify();
+    co_return;
+}
+
+void InterviewViewModel::applyVoiceSettingsToServer(const VoiceSettingsSnapshot& settings) {
+    if (services_.ws->isConnected()) services_.ws->sendSTTConfig(settings);
+}
+
+}  // namespace tarvex

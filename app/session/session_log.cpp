@@ -1,0 +1,3 @@
+#include "app/session/session_log.h"
+
+Q_LOGGING_CATEGORY(lcSession, "tarvex.session")

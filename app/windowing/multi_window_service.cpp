@@ -1,0 +1,412 @@
+#include "multi_window_service.h"
+
+#include "app/localization/localization_service.h"
+#include "app/platform/url_opener/url_opener.h"
+#include "app/preferences/tts_service.h"
+#include "app/preferences/tts_settings_store.h"
+#include "app/server_link/auth_token_store.h"
+#include "app/session/interview_view_model.h"
+#include "app/support/callback_awaiter.h"
+#include "app/support/exception_text.h"
+#include "app/support/log_categories.h"
+#include "app/windowing/subwindow_placement.h"
+#include "app/windowing/window_call_vocabulary.h"
+
+#include <QElapsedTimer>
+#include <QUrl>
+
+namespace tarvex {
+
+namespace {
+
+qsizetype slotIndex(WindowKind kind) {
+    for (size_t i = 0; i < MultiWindowService::kSubwindowKinds.size(); ++i)
+        if (MultiWindowService::kSubwindowKinds[i] == kind) return qsizetype(i);
+    return -1;
+}
+
+// Runs a task that nobody awaits, leaving a log line when it fails.
+QCoro::Task<> runDetached(QCoro::Task<> task, const char* what) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        qCWarning(lcWindowing).noquote()
+            << QStringLiteral("[multi_window] %1 failed: ").arg(QLatin1String(what)) +
+                   exceptionText(std::current_exception());
+    }
+}
+
+}  // namespace
+
+MultiWindowService::MultiWindowService(MultiWindowServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {
+    if (!services_.makeTimer)
+        services_.makeTimer = [] { return std::make_unique<QtOneShotTimer>(); };
+    if (!services_.nowMs) {
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        services_.nowMs = [clock] { return clock->elapsed(); };
+    }
+}
+
+MultiWindowService::~MultiWindowService() {
+    detachViewModel();
+}
+
+// ---- lifecycle -------------------------------------------------------------------------------
+
+QCoro::Task<> MultiWindowService::initForCurrentEngine() {
+    QPointer<MultiWindowService> self(this);
+    if (!mainWindowId_ && services_.currentWindowId) {
+        if (const auto id = services_.currentWindowId()) mainWindowId_ = QString::number(*id);
+    }
+    if (services_.tts) co_await services_.tts->init();
+    if (!self) co_return;
+    // The model was attached before the id was known; prewarm now so the subwindows exist
+    // hidden from the start and open without delay.
+    if (viewModel_) schedulePrewarmSubwindows();
+}
+
+InterviewViewModel* MultiWindowService::viewModel() const {
+    return viewModel_.data();
+}
+
+void MultiWindowService::attachViewModel(InterviewViewModel* model) {
+    if (modelConnection_) QObject::disconnect(modelConnection_);
+    viewModel_ = model;
+    if (model)
+        modelConnection_ =
+            connect(model, &InterviewViewModel::changed, this, &MultiWindowService::schedulePush);
+    schedulePush();
+    if (authSubscription_) QObject::disconnect(authSubscription_);
+    if (services_.tokens)
+        authSubscription_ = connect(services_.tokens, &AuthTokenStore::changes, this,
+                                    &MultiWindowService::schedulePush);
+    schedulePrewarmSubwindows();
+}
+
+void MultiWindowService::detachViewModel() {
+    if (modelConnection_) QObject::disconnect(modelConnection_);
+    modelConnection_ = {};
+    viewModel_ = nullptr;
+    if (authSubscription_) QObject::disconnect(authSubscription_);
+    authSubscription_ = {};
+    if (prewarmTimer_) prewarmTimer_->cancel();
+    prewarmTimer_.reset();
+    if (pushTimer_) pushTimer_->cancel();
+    pushTimer_.reset();
+    followRunning_ = false;
+    followPending_ = false;
+}
+
+// ---- slots and calls to subwindows ----------------------------------------------------------
+
+std::optional<WindowController>& MultiWindowService::slot(WindowKind kind) {
+    const qsizetype i = slotIndex(kind);
+    Q_ASSERT(i >= 0);
+    return slots_[size_t(i)];
+}
+
+std::optional<WindowController> MultiWindowService::controller(WindowKind kind) const {
+    const qsizetype i = slotIndex(kind);
+    if (i < 0) return std::nullopt;
+    return slots_[size_t(i)];
+}
+
+QCoro::Task<Value> MultiWindowService::tell(WindowController controller, const char* method,
+                                            Value argument) {
+    try {
+        co_return co_await controller.invokeMethod(QString::fromLatin1(method),
+                                                   std::move(argument));
+    } catch (...) {
+        // One broken or missing window never stops the others.
+        qCDebug(lcWindowing).noquote()
+            << QStringLiteral("[multi_window] %1 to window %2 failed: ")
+                       .arg(QLatin1String(method))
+                       .arg(controller.id()) +
+                   exceptionText(std::current_exception());
+    }
+    co_return Value();
+}
+
+QCoro::Task<> MultiWindowService::sleep(std::chrono::milliseconds delay) {
+    std::shared_ptr<OneShotTimer> timer = services_.makeTimer();
+    co_await awaitCallback<bool>([timer, delay](std::function<void(bool)> done) {
+        timer->start(delay, [done] { done(true); });
+    });
+}
+
+QString MultiWindowService::windowTitle(WindowKind kind) const {
+    const auto t = [this](const char* key) {
+        return services_.localization ? services_.localization->t(QString::fromLatin1(key))
+                                      : QString::fromLatin1(key);
+    };
+    const QString app = t("app.title");
+    if (kind == WindowKind::main) return app;
+    return app + QStringLiteral(" \u2014 ") + t(windowKindTitleKey(kind).toLatin1().constData());
+}
+
+// ---- opening ---------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<WindowController>> MultiWindowService::openOrFocus(WindowKind kind,
+                                                                             QString title,
+                                                                             bool show) {
+    QPointer<MultiWindowService> self(this);
+    if (!mainWindowId_ || !services_.facility) co_return std::nullopt;
+
+    if (const auto existing = slot(kind)) {
+        const bool ok = co_await prepareWindow(*existing, kind, show, title);
+        if (!self) co_return std::nullopt;
+        if (ok) co_return existing;
+        slot(kind).reset();
+        openKinds_.erase(kind);
+    }
+
+    for (const WindowDescription& description : services_.facility->windows()) {
+        const WindowArgs args = WindowArgs::parse(description.arguments);
+        if (args.kind() != kind || args.mainWindowId() != mainWindowId_) continue;
+        const auto found = services_.facility->controller(description.id);
+        if (!found) continue;
+        slot(kind) = found;
+        const bool ok = co_await prepareWindow(*found, kind, show, title);
+        if (!self) co_return std::nullopt;
+        if (ok) co_return found;
+        slot(kind).reset();
+        openKinds_.erase(kind);
+    }
+
+    const WindowArgs args(kind, mainWindowId_, {{"title", title.toStdString()}});
+    const auto created = services_.facility->createWindow(args.encode());
+    if (!created) co_return std::nullopt;
+    slot(kind) = created;
+    const bool ok = co_await prepareWindow(*created, kind, show, title);
+    if (!self || !ok) co_return std::nullopt;
+    co_return created;
+}
+
+QCoro::Task<bool> MultiWindowService::prepareWindow(WindowController controller, WindowKind kind,
+                                                    bool show, QString title) {
+    QPointer<MultiWindowService> self(this);
+    co_await tell(controller, calls::kWindowSetTitle, title);
+    if (!self) co_return false;
+    co_await ensureAttachedInitialPosition(kind, controller);
+    if (!self) co_return false;
+    if (!show) {
+        controller.hide();
+        openKinds_.erase(kind);
+        co_return true;
+    }
+    if (kind == WindowKind::answer) {
+        co_await tell(controller, calls::kWindowPrepareShowAnimation);
+        if (!self) co_return false;
+    }
+    if (!controller.show()) co_return false;
+    openKinds_.insert(kind);
+    if (kind == WindowKind::answer) {
+        co_await tell(controller, calls::kWindowPlayShowAnimation);
+        if (!self) co_return false;
+    }
+    // Not awaited: focusing must not hold up whoever opened the window.
+    tell(controller, calls::kWindowFocus);
+    co_return true;
+}
+
+QCoro::Task<> MultiWindowService::open(WindowKind kind) {
+    QPointer<MultiWindowService> self(this);
+    const auto controller = co_await openOrFocus(kind, windowTitle(kind));
+    if (!self) co_return;
+    slot(kind) = controller;
+    schedulePush();
+}
+
+QCoro::Task<> MultiWindowService::openSettings() {
+    QPointer<MultiWindowService> self(this);
+    const auto controller = co_await openOrFocus(WindowKind::settings,
+                                                 windowTitle(WindowKind::settings));
+    if (!self) co_return;
+    slot(WindowKind::settings) = controller;
+    co_await pushStateToWindows();
+}
+
+QCoro::Task<> MultiWindowService::openHistory() {
+    return open(WindowKind::history);
+}
+QCoro::Task<> MultiWindowService::openVoiceSettings() {
+    return open(WindowKind::voiceSettings);
+}
+QCoro::Task<> MultiWindowService::openTtsSettings() {
+    return open(WindowKind::ttsSettings);
+}
+QCoro::Task<> MultiWindowService::openHotkeysSettings() {
+    return open(WindowKind::hotkeysSettings);
+}
+QCoro::Task<> MultiWindowService::openProfile() {
+    return open(WindowKind::profile);
+}
+QCoro::Task<> MultiWindowService::openPromptSources() {
+    return open(WindowKind::promptSources);
+}
+
+QCoro::Task<> MultiWindowService::openAnswer(bool pushAfter) {
+    QPointer<MultiWindowService> self(this);
+    const auto controller =
+        co_await openOrFocus(WindowKind::answer, windowTitle(WindowKind::answer));
+    if (!self) co_return;
+    slot(WindowKind::answer) = controller;
+    if (pushAfter) schedulePush();
+}
+
+// ---- prewarming ------------------------------------------------------------------------------
+
+void MultiWindowService::schedulePrewarmSubwindows() {
+    if (prewarmScheduled_ || !mainWindowId_) return;
+    prewarmScheduled_ = true;
+    if (prewarmTimer_) prewarmTimer_->cancel();
+    prewarmTimer_ = services_.makeTimer();
+    QPointer<MultiWindowService> self(this);
+    prewarmTimer_->start(kPrewarmDelay, [self] {
+        if (self) runDetached(self->prewarmSubwindows(), "prewarm");
+    });
+}
+
+QCoro::Task<> MultiWindowService::prewarmSubwindows() {
+    static constexpr std::array<WindowKind, 8> kOrder = {
+        WindowKind::settings,    WindowKind::answer,      WindowKind::history,
+        WindowKind::promptSources, WindowKind::profile,   WindowKind::ttsSettings,
+        WindowKind::voiceSettings, WindowKind::hotkeysSettings,
+    };
+    QPointer<MultiWindowService> self(this);
+    if (!mainWindowId_) co_return;
+    for (WindowKind kind : kOrder) {
+        if (!self) co_return;
+        if (slot(kind)) continue;
+        try {
+            co_await openOrFocus(kind, windowTitle(kind), false);
+            if (!self) co_return;
+            co_await sleep(kPrewarmGap);
+        } catch (...) {
+            qCDebug(lcWindowing).noquote() << "[multi_window] prewarm failed: " +
+                                                  exceptionText(std::current_exception());
+        }
+    }
+    if (self) schedulePush();
+}
+
+// ---- state -----------------------------------------------------------------------------------
+
+StateSources MultiWindowService::stateSources() const {
+    return StateSources{viewModel_.data(),       services_.tokens,     services_.voiceSettings,
+                        services_.hotkeys,       services_.ttsSettings, services_.tts};
+}
+
+QString MultiWindowService::stateJson() {
+    return encoder_.encode(stateSources());
+}
+
+void MultiWindowService::schedulePush() {
+    if (pushTimer_) pushTimer_->cancel();
+    pushTimer_ = services_.makeTimer();
+    QPointer<MultiWindowService> self(this);
+    pushTimer_->start(kPushDebounce, [self] {
+        if (self) runDetached(self->pushStateToWindows(), "state push");
+    });
+}
+
+QString MultiWindowService::currentAnswer() const {
+    return viewModel_ ? viewModel_->currentAnswer() : QString();
+}
+
+QCoro::Task<> MultiWindowService::pushStateToWindows() {
+    QPointer<MultiWindowService> self(this);
+    const QString json = stateJson();
+    const QString answer = currentAnswer();
+    if (!answer.isEmpty() && answer != lastPushedAnswer_) {
+        // Set first, so a push that overlaps this one neither reopens nor reads it again.
+        lastPushedAnswer_ = answer;
+        co_await openAnswer(false);
+        if (!self) co_return;
+        if (services_.ttsSettings && services_.tts) {
+            const TtsSettingsSnapshot settings = services_.ttsSettings->readSnapshot();
+            if (settings.enabled()) co_await services_.tts->speak(answer, settings);
+            if (!self) co_return;
+        }
+    }
+    for (WindowKind kind : kSubwindowKinds) {
+        if (!self) co_return;
+        const auto target = slot(kind);
+        if (!target) continue;
+        co_await tell(*target, calls::kUpdate, json);
+    }
+}
+
+// ---- closing ---------------------------------------------------------------------------------
+
+QCoro::Task<> MultiWindowService::closeAndClear(WindowKind kind) {
+    QPointer<MultiWindowService> self(this);
+    const auto target = slot(kind);
+    if (!target) co_return;
+    co_await tell(*target, calls::kWindowClose);
+    if (!self) co_return;
+    target->hide();
+    openKinds_.erase(kind);
+}
+
+QCoro::Task<> MultiWindowService::closeAllSubwindows() {
+    QPointer<MultiWindowService> self(this);
+    for (WindowKind kind : kSubwindowKinds) {
+        if (!self) co_return;
+        co_await closeAndClear(kind);
+    }
+}
+
+QCoro::Task<bool> MultiWindowService::closeIfOpen() {
+    QPointer<MultiWindowService> self(this);
+    if (!mainWindowId_ || !services_.facility) co_return false;
+    for (const WindowDescription& description : services_.facility->windows()) {
+        const WindowArgs args = WindowArgs::parse(description.arguments);
+        if (args.kind() != WindowKind::ttsSettings || args.mainWindowId() != mainWindowId_)
+            continue;
+        const auto found = services_.facility->controller(description.id);
+        if (!found) continue;
+        co_await tell(*found, calls::kWindowClose);
+        if (!self) co_return false;
+        found->hide();
+        slot(WindowKind::ttsSettings) = found;
+        openKinds_.erase(WindowKind::ttsSettings);
+        co_await pushStateToWindows();
+        co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<> MultiWindowService::broadcastUiLanguage(QString language) {
+    QPointer<MultiWindowService> self(this);
+    for (WindowKind kind : kSubwindowKinds) {
+        if (!self) co_return;
+        const auto target = slot(kind);
+        if (!target) continue;
+        co_await tell(*target, calls::kUiLanguageSet, language);
+        if (!self) co_return;
+        co_await tell(*target, calls::kWindowSetTitle, windowTitle(kind));
+    }
+}
+
+QCoro::Task<> MultiWindowService::openSystemSettings(QString section) {
+#ifdef Q_OS_WIN
+    QString uri;
+    if (section == QLatin1String("microphone"))
+        uri = QStringLiteral("ms-settings:privacy-microphone");
+    else if (section == QLatin1String("screen"))
+        uri = QStringLiteral("ms-settings:privacy-broadfilesystemaccess");
+    else if (section == QLatin1String("accessibility"))
+        uri = QStringLiteral("ms-settings:easeofaccess");
+    if (!uri.isEmpty() && services_.urlOpener && !services_.urlOpener->open(QUrl(uri)))
+        qCDebug(lcWindowing).noquote() << "[multi_window] opening settings failed: " + uri;
+#else
+    // Other systems have no settings pages for these permissions.
+    Q_UNUSED(section);
+#endif
+    co_return;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,148 @@
+#include "assistant_server.h"
+
+#include "server/http/capped_tcp_server.h"
+#include "server/http/http_api.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QTcpSocket>
+
+namespace tarvex::server {
+
+namespace {
+
+bool isWebSocketUpgrade(const QHttpServerRequest& request) {
+    return request.value("upgrade").trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+void AssistantServer::respondJson(const QHttpServerRequest& request, QTcpSocket* socket,
+                                  QHttpServerResponder::StatusCode status, const QByteArray& json) {
+    auto responder = makeResponder(request, socket);
+    responder.write(json, "application/json", status);
+}
+
+bool AssistantServer::handleApi(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (!api_ || request.method() != QHttpServerRequest::Method::Post) return false;
+    const QString path = request.url().path();
+    const bool resume = path == QLatin1String("/v1/resume/extract_pdf_text");
+    const bool job = path == QLatin1String("/v1/job/extract_text");
+    if (!resume && !job) return false;
+    // The reply may come later: the responder waits, and is dropped if the client leaves.
+    auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    QPointer<QTcpSocket> alive(socket);
+    auto reply = [responder, alive](ApiReply r) {
+        if (!alive) return;
+        responder->write(r.json, "application/json",
+                         static_cast<QHttpServerResponder::StatusCode>(r.status));
+    };
+    if (resume)
+        api_->extractResumeText(request.body(), request.value("content-type"), reply);
+    else
+        api_->extractJobText(request.body(), reply);
+    return true;
+}
+
+std::optional<QString> bearerToken(const QByteArray& headerValue) {
+    const QByteArray value = headerValue.trimmed();
+    if (value.size() <= 7 || value.left(7).compare("Bearer ", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString token = QString::fromLatin1(value.mid(7)).trimmed();
+    if (token.isEmpty()) return std::nullopt;
+    return token;
+}
+
+AssistantServer::AssistantServer(TokenVerifier verifier, SessionServices services,
+                                 SignInServices signIn, HttpApi* api, QObject* parent)
+    : QAbstractHttpServer(parent),
+      verifier_(std::move(verifier)),
+      services_(std::move(services)),
+      signIn_(signIn),
+      api_(api) {
+    connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
+            &AssistantServer::acceptWebSockets);
+}
+
+AssistantServer::~AssistantServer() = default;
+
+std::optional<QString> AssistantServer::account(const QHttpServerRequest& request) const {
+    const auto token = bearerToken(request.value("authorization"));
+    if (!token || !verifier_) return std::nullopt;
+    return verifier_(*token);
+}
+
+quint16 AssistantServer::listen(const QHostAddress& address, quint16 port) {
+    auto* server = new CappedTcpServer(kMaxUnansweredBytes, this);
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
+}
+
+bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    const QString path = request.url().path();
+    if (isWebSocketUpgrade(request)) {
+        // Returning true lets the upgrade go ahead; false ends in missingHandler's refusal.
+        const bool accepted = path == QLatin1String("/ws") && account(request).has_value();
+        // Frames have their own size limit on the WebSocket.
+        if (accepted) CappedTcpServer::release(socket);
+        return accepted;
+    }
+    if (path == QLatin1String("/auth") || path.startsWith(QLatin1String("/auth/")))
+        return signIn_.handle(request, socket,
+                              [this, &request, socket] { return makeResponder(request, socket); });
+    if (path == QLatin1String("/healthz")) {
+        respondJson(request, socket, QHttpServerResponder::StatusCode::Ok, R"({"status":"ok"})");
+        return true;
+    }
+    if (path.startsWith(QLatin1String("/v1/"))) {
+        if (!account(request)) {
+            respondJson(request, socket, QHttpServerResponder::StatusCode::Unauthorized,
+                        R"({"error":"a valid bearer token is required"})");
+            return true;
+        }
+        return handleApi(request, socket);
+    }
+    return false;
+}
+
+void AssistantServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (isWebSocketUpgrade(request)) {
+        const bool known = request.url().path() == QLatin1String("/ws");
+        respondJson(
+            request, socket,
+            known ? QHttpServerResponder::StatusCode::Unauthorized
+                  : QHttpServerResponder::StatusCode::NotFound,
+            known ? R"({"error":"a valid bearer token is required"})" : R"({"error":"not found"})");
+        return;
+    }
+    respondJson(request, socket, QHttpServerResponder::StatusCode::NotFound,
+                R"({"error":"not found"})");
+}
+
+void AssistantServer::acceptWebSockets() {
+    while (hasPendingWebSocketConnections()) {
+        std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
+        if (!socket) continue;
+        // Checked again on the socket itself: the upgrade was approved for its request.
+        const auto token = bearerToken(socket->request().rawHeader("Authorization"));
+        const auto who = token && verifier_ ? verifier_(*token) : std::nullopt;
+        if (!who) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                          QStringLiteral("a valid bearer token is required"));
+            continue;
+        }
+        auto* session = new WsSession(std::move(socket), *who, services_, this);
+        ++sessions_;
+        connect(session, &WsSession::finished, this, [this, session] {
+            --sessions_;
+            session->deleteLater();
+        });
+    }
+}
+
+}  // namespace tarvex::server

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "server/openai/openai_config.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tarvex::server {
+
+// The command line of tarvex-server; each option can also come from the
+// environment (the flag wins).
+struct ServerOptions {
+    QHostAddress host = QHostAddress::LocalHost;
+    quint16 port = 8787;
+    QString dataDir;
+    std::optional<QString> createUser;
+    std::optional<QString> issueToken;
+    bool allowSignup = false;
+    bool allowPrivateFetch = false;
+    // Set: recognition or answers go to that OpenAI-compatible service instead of the offline
+    // defaults.
+    std::optional<OpenAiEndpointConfig> transcription;
+    std::optional<OpenAiEndpointConfig> chat;
+};
+
+struct ParsedOptions {
+    std::optional<ServerOptions> options;  // nothing: exit with `exitCode` after printing `output`
+    QString output;
+    int exitCode = 0;
+};
+
+// `arguments` includes the program name first, as QCoreApplication gives it.
+ParsedOptions parseServerOptions(const QStringList& arguments);
+
+// "HOST:PORT", "[v6]:PORT" or ":PORT"; nothing when malformed.
+std::optional<std::pair<QHostAddress, quint16>> parseListenAddress(const QString& text);
+
+}  // namespace tarvex::server

@@ -1,0 +1,148 @@
+// The realtime link during outages: audio written while the server refuses every handshake
+// survives the failed attempts (up to 16.4 s), and faults of the channel take the right path.
+#include "app/session/interview_texts.h"
+#include "tests/support/interview_session_rig.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTest>
+#include <QTcpSocket>
+#include <QtEndian>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+// A server that takes TCP connections and either refuses the WebSocket upgrade, stays silent
+// (a stalled handshake), or drops the stream without a close frame after a completed one.
+class RefusingServer : public QObject {
+public:
+    enum class Mode { refuse, silent };
+
+    explicit RefusingServer(Mode mode) : mode_(mode) {
+        if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen");
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                ++attempts;
+                sockets_.push_back(s);
+                if (mode_ == Mode::silent) continue;
+                connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
+                             "Connection: close\r\n\r\n");
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("ws://127.0.0.1:%1/ws").arg(server_.serverPort()); }
+    int attempts = 0;
+
+private:
+    Mode mode_;
+    QTcpServer server_;
+    std::vector<QPointer<QTcpSocket>> sockets_;
+};
+
+QByteArray numberedChunk(int i) {
+    QByteArray chunk(3200, '\0');  // 0.1 s
+    qToLittleEndian<qint16>(qint16(i), chunk.data());
+    return chunk;
+}
+
+}  // namespace
+
+TEST(LinkOutage, RefusedRetriesKeepTheNewest16Point4SecondsForTheFirstGoodHandshake) {
+    InterviewSessionRig rig;
+    RefusingServer down(RefusingServer::Mode::refuse);
+    rig.env.set("TARVEX_WS_URL", down.url());
+    rig.vm->setSystemAudioEnabled(false);
+    await(rig.vm->togglePrimaryAction());
+    ASSERT_TRUE(rig.vm->isInterviewActive());
+
+    // 20 s of speech; every 2 s the link tries again and is refused.
+    const auto refusedAndRetrying = [&] {
+        return runUntil([&] { return !rig.ws->isConnected() && rig.reconnectTimer->isActive(); });
+    };
+    for (int i = 0; i < 200; ++i) {
+        rig.vm->handleMicChunk(numberedChunk(i), "interview");
+        if (i % 20 == 19) {
+            ASSERT_TRUE(refusedAndRetrying()) << "after chunk " << i;
+            ASSERT_TRUE(rig.reconnectTimer->fire());
+        }
+    }
+    ASSERT_TRUE(refusedAndRetrying());
+    EXPECT_GE(down.attempts, 11);
+    EXPECT_LE(rig.ws->pendingAudioBytes(), TarvexWsClient::kPendingAudioCapBytes);
+
+    // The server is back.
+    rig.env.set("TARVEX_WS_URL", QString::fromUtf8(rig.peer.url()));
+    ASSERT_TRUE(rig.reconnectTimer->fire());
+    ASSERT_TRUE(rig.waitForFrames("audio_chunk", 163));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    const auto audio = rig.frames("audio_chunk");
+    ASSERT_EQ(audio.size(), 163u) << "16.3 s of 0.1 s chunks fit under the cap, each once";
+    for (size_t k = 0; k < audio.size(); ++k) {
+        const QByteArray pcm = QByteArray::fromBase64(QByteArray::fromStdString(audio[k]["data"]));
+        ASSERT_EQ(qFromLittleEndian<qint16>(pcm.constData()), qint16(37 + k)) << k;
+    }
+    EXPECT_EQ(rig.ws->pendingAudioBytes(), 0);
+}
+
+TEST(LinkOutage, StalledHandshakeTimesOutAndRetries) {
+    InterviewSessionRig rig;
+    RefusingServer stalled(RefusingServer::Mode::silent);
+    rig.env.set("TARVEX_WS_URL", stalled.url());
+    rig.ws->setHandshakeTimeout(std::chrono::milliseconds(200));
+    std::vector<QString> errors;
+    rig.ws->onError = [&](const QString& e, const std::optional<QString>&) { errors.push_back(e); };
+    await(rig.ws->connect());
+    ASSERT_TRUE(runUntil([&] { return !rig.ws->isConnected(); }));
+    EXPECT_EQ(rig.ws->lastError(), QString("receive_error=the opening handshake timed out"));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(rig.reconnectTimer->isActive()) << "a retry is scheduled";
+}
+
+TEST(LinkOutage, PeerDroppingTheStreamWithoutACloseFrameIsAClose) {
+    InterviewSessionRig rig;
+    std::vector<QString> errors;
+    rig.ws->onError = [&](const QString& e, const std::optional<QString>&) { errors.push_back(e); };
+    await(rig.ws->connect());
+    ASSERT_TRUE(runUntil([&] { return rig.peer.last() && rig.peer.last()->socket; }));
+    ASSERT_TRUE(runUntil([&] {
+        return rig.peer.last()->socket->state() == QAbstractSocket::ConnectedState;
+    }));
+    rig.sendFromServer({{"type", "transcript"}, {"text", "warm-up"}});  // the handshake is done
+    QTest::qWait(50);
+    rig.peer.last()->socket->abort();  // TCP reset, no close frame
+    ASSERT_TRUE(runUntil([&] { return !rig.ws->isConnected(); }));
+    EXPECT_EQ(rig.ws->lastError(), QString("closed"));
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_TRUE(rig.reconnectTimer->isActive());
+}
+
+TEST(LinkOutage, AnAddressQtRefusesInsideOpenLeavesTheClientDisconnected) {
+    InterviewSessionRig rig;
+    // An encoded line break in the resource name: Qt refuses it from inside open().
+    rig.env.set("TARVEX_WS_URL", QStringLiteral("ws://127.0.0.1:9/ws%0D%0Ax"));
+    await(rig.ws->connect());
+    EXPECT_FALSE(rig.ws->isConnected());
+    EXPECT_EQ(rig.ws->lastError(), QString("receive_error=Invalid resource name."));
+    EXPECT_TRUE(rig.reconnectTimer->isActive());
+}
+
+TEST(LinkOutage, DeeplyNestedFramesAreDroppedAndTheLinkGoesOn) {
+    InterviewSessionRig rig;
+    std::vector<QString> transcripts;
+    rig.ws->onTranscript = [&](const QString& t) { transcripts.push_back(t); };
+    LogCapture logs;
+    QString nested;
+    for (int i = 0; i < 100000; ++i) nested += QLatin1Char('[');
+    rig.ws->handleMessage(QStringLiteral(R"({"type":"transcript","text":)") + nested);
+    rig.ws->handleMessage(QStringLiteral(R"({"type":"transcript","text":"still here"})"));
+    EXPECT_EQ(transcripts, std::vector<QString>{QStringLiteral("still here")});
+    EXPECT_FALSE(logs.lines.filter("nested deeper").isEmpty());
+}

@@ -1,0 +1,455 @@
+// The subwindow manager with real windows (offscreen) that talk through the multi-window
+// facility. The subwindows here are probes that record every call they receive; time moves only
+// when a test fires a timer.
+#include "app/localization/localization_service.h"
+#include "app/preferences/hotkey_settings_store.h"
+#include "app/preferences/tts_service.h"
+#include "app/preferences/tts_settings_store.h"
+#include "app/server_link/auth_service.h"
+#include "app/windowing/main_window_call_handler.h"
+#include "app/windowing/multi_window_service.h"
+#include "app/windowing/window_call_vocabulary.h"
+#include "tests/support/await.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_speech_synthesizer.h"
+#include "tests/support/fake_url_opener.h"
+#include "tests/support/interview_session_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <algorithm>
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+// Timers of the service, fired by the test.
+struct TimerHub {
+    class Timer final : public OneShotTimer {
+    public:
+        explicit Timer(TimerHub& hub) : hub_(hub) { hub_.live.push_back(this); }
+        ~Timer() override { std::erase(hub_.live, this); }
+        void start(std::chrono::milliseconds delay, std::function<void()> fire) override {
+            delay_ = delay;
+            fire_ = std::move(fire);
+        }
+        void cancel() override { fire_ = {}; }
+        bool isActive() const override { return bool(fire_); }
+        std::chrono::milliseconds delay() const { return delay_; }
+        void fire() {
+            auto f = std::move(fire_);
+            fire_ = {};
+            if (f) f();
+        }
+
+    private:
+        TimerHub& hub_;
+        std::chrono::milliseconds delay_{0};
+        std::function<void()> fire_;
+    };
+
+    std::vector<Timer*> pending(std::chrono::milliseconds delay) const {
+        std::vector<Timer*> out;
+        for (Timer* t : live)
+            if (t->isActive() && t->delay() == delay) out.push_back(t);
+        return out;
+    }
+    // Fires every pending timer of this delay; false when there was none.
+    bool fire(std::chrono::milliseconds delay) {
+        const auto due = pending(delay);
+        for (Timer* t : due)
+            if (std::find(live.begin(), live.end(), t) != live.end()) t->fire();
+        return !due.empty();
+    }
+
+    std::vector<Timer*> live;
+};
+
+struct Received {
+    QString method;
+    Value argument;
+};
+
+struct WindowsFixture : ::testing::Test {
+    WindowsFixture() {
+        mainWindow.setPosition(QPoint(500, 100));
+        mainWindow.resizeTo(QSize(380, 700));
+        screen.display = DisplayInfo{QSize(1920, 1080), QSize(1920, 1040), QPoint(0, 0)};
+        mainWindow.journal.entries.clear();
+        facility = std::make_unique<MultiWindowFacility>(
+            [this](WindowId id, const QString&) -> MultiWindowFacility::CreatedWindow {
+                auto* widget = new QWidget;
+                if (id != 0) {
+                    facility->setMethodHandler(
+                        id, [this, id](QString method, Value argument) -> QCoro::Task<Value> {
+                            received[id].push_back({method, argument});
+                            co_return Value(calls::kOk);
+                        });
+                }
+                return {widget, std::unique_ptr<QObject>(widget)};
+            });
+        EXPECT_TRUE(facility->createWindow(QStringLiteral("{}")).has_value());  // the main one
+
+        auto synthesizer = std::make_unique<FakeSpeechSynthesizer>();
+        synth = synthesizer.get();
+        tts = std::make_unique<TtsService>(std::move(synthesizer));
+        await(hotkeys.init());
+        await(ttsStore.init());
+
+        MultiWindowServices s;
+        s.facility = facility.get();
+        s.mainWindow = &mainWindow;
+        s.screen = &screen;
+        s.localization = &localization;
+        s.tokens = &rig.tokens;
+        s.voiceSettings = rig.voiceStore.get();
+        s.hotkeys = &hotkeys;
+        s.ttsSettings = &ttsStore;
+        s.tts = tts.get();
+        s.urlOpener = &opener;
+        s.currentWindowId = [] { return std::optional<WindowId>(0); };
+        s.makeTimer = [this] { return std::make_unique<TimerHub::Timer>(timers); };
+        s.nowMs = [this] { return nowMs; };
+        service = std::make_unique<MultiWindowService>(std::move(s));
+
+        MainWindowCallHandler::Services h;
+        h.auth = nullptr;
+        h.localization = &localization;
+        h.windows = service.get();
+        h.hotkeys = &hotkeys;
+        handler = std::make_unique<MainWindowCallHandler>(std::move(h));
+        facility->setMethodHandler(0, [this](QString method, Value argument) {
+            return handler->handle(std::move(method), std::move(argument));
+        });
+    }
+
+    // Attaches the model and learns the main window's id; the prewarm stays pending.
+    void start() {
+        service->attachViewModel(rig.vm.get());
+        await(service->initForCurrentEngine());
+    }
+    Value call(const char* method, Value argument = {}) {
+        return await(facility->invokeMethod(0, QString::fromLatin1(method), std::move(argument)));
+    }
+    QStringList methods(WindowId id) const {
+        QStringList out;
+        const auto it = received.find(id);
+        if (it == received.end()) return out;
+        for (const Received& r : it->second) out << r.method;
+        return out;
+    }
+    WindowId idOf(WindowKind kind) const {
+        const auto c = service->controller(kind);
+        return c ? c->id() : -1;
+    }
+    // Fires the pending push and waits until every slot has its update.
+    void firePush() {
+        ASSERT_TRUE(timers.fire(MultiWindowService::kPushDebounce));
+        drain();
+    }
+    void drain() {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    }
+
+    InterviewSessionRig rig;
+    Journal journal;
+    FakeWindowManager mainWindow{journal};
+    FakeScreenInfo screen;
+    HotkeySettingsStore hotkeys{rig.preferences};
+    TtsSettingsStore ttsStore{rig.preferences};
+    LocalizationService localization{rig.preferences, [] { return QStringLiteral("en-US"); }};
+    FakeUrlOpener opener;
+    FakeSpeechSynthesizer* synth = nullptr;
+    std::unique_ptr<TtsService> tts;
+    TimerHub timers;
+    qint64 nowMs = 0;
+    std::map<WindowId, std::vector<Received>> received;
+    std::unique_ptr<MultiWindowFacility> facility;
+    std::unique_ptr<MultiWindowService> service;
+    std::unique_ptr<MainWindowCallHandler> handler;
+};
+
+}  // namespace
+
+TEST_F(WindowsFixture, GetStateAnswersTheSnapshotWithEveryKeyInOrder) {
+    EXPECT_EQ(call(calls::kGetState), Value()) << "nothing before a model is attached";
+    start();
+    const Value state = call(calls::kGetState);
+    ASSERT_TRUE(state.isString());
+    const auto json = nlohmann::ordered_json::parse(state.toString().toStdString());
+    QStringList keys;
+    for (const auto& [key, value] : json.items()) keys << QString::fromStdString(key);
+    EXPECT_EQ(keys, QStringList({"isSignedIn", "appMode", "isInterviewActive",
+                                 "isWhisperDictationActive", "isAnswerLoading", "statusMessage",
+                                 "errorMessage", "selectedLanguage", "selectedModel",
+                                 "selectedSTTModel", "customPrompt", "systemAudioEnabled",
+                                 "isSystemAudioActive", "additionalQuestionText", "transcriptText",
+                                 "currentQuestion", "currentAnswer", "lastAnswerModelUsed",
+                                 "lastDictationText", "voiceSettings", "hotkeys", "promptSources",
+                                 "tts", "ttsVoices"}));
+    EXPECT_EQ(json["isSignedIn"], true);
+    EXPECT_EQ(json["appMode"], "interview");
+    EXPECT_TRUE(json["errorMessage"].is_null());
+    QStringList voiceKeys;
+    for (const auto& [key, value] : json["voiceSettings"].items())
+        voiceKeys << QString::fromStdString(key);
+    EXPECT_EQ(voiceKeys, QStringList({"interview", "dictation", "lastAppliedInterview",
+                                      "lastAppliedDictation"}));
+    EXPECT_EQ(json["promptSources"].dump(),
+              R"({"resumeFileName":"","resumeChars":0,"jobUrl":"","jobChars":0,"isBusy":false,)"
+              R"("status":"","error":null})");
+}
+
+TEST_F(WindowsFixture, TenChangesWithinTheDebounceCauseOnePush) {
+    start();
+    await(service->openHistory());
+    await(service->openSettings());
+    drain();
+    while (timers.fire(MultiWindowService::kPushDebounce)) drain();
+    received.clear();
+
+    for (int i = 0; i < 10; ++i) rig.vm->setCustomPrompt(QStringLiteral("prompt %1").arg(i));
+    EXPECT_EQ(timers.pending(MultiWindowService::kPushDebounce).size(), 1u);
+    EXPECT_TRUE(received.empty()) << "nothing goes out before the timer fires";
+    firePush();
+    for (WindowKind kind : {WindowKind::settings, WindowKind::history}) {
+        EXPECT_EQ(methods(idOf(kind)), QStringList({calls::kUpdate}));
+        const auto json = nlohmann::json::parse(
+            received[idOf(kind)].front().argument.toString().toStdString());
+        EXPECT_EQ(json["customPrompt"], "prompt 9");
+    }
+    EXPECT_FALSE(timers.fire(MultiWindowService::kPushDebounce));
+}
+
+TEST_F(WindowsFixture, NewAnswerOpensTheAnswerWindowOnceAndSpeaksBeforeTheUpdates) {
+    await(ttsStore.setEnabled(true));
+    start();
+    rig.vm->onAnswer(QStringLiteral("Q?"), QStringLiteral("Say it like this."), std::nullopt);
+    firePush();
+    ASSERT_TRUE(runUntil([&] { return synth->isSpeaking(); }));
+    const WindowId answer = idOf(WindowKind::answer);
+    ASSERT_GE(answer, 0);
+    EXPECT_EQ(methods(answer),
+              QStringList({calls::kWindowSetTitle, calls::kWindowSetPosition,
+                           calls::kWindowPrepareShowAnimation, calls::kWindowPlayShowAnimation,
+                           calls::kWindowFocus}));
+    EXPECT_TRUE(facility->window(answer)->isVisible());
+    EXPECT_TRUE(service->openKinds().count(WindowKind::answer));
+
+    synth->finishSpeaking();
+    ASSERT_TRUE(runUntil([&] { return methods(answer).contains(calls::kUpdate); }));
+    EXPECT_EQ(synth->journal.filter(QRegularExpression("^speak ")),
+              QStringList({"speak Say it like this."}));
+
+    // The same answer again: no reopening, no second reading.
+    received.clear();
+    rig.vm->setCustomPrompt(QStringLiteral("changed"));
+    firePush();
+    EXPECT_EQ(methods(answer), QStringList({calls::kUpdate}));
+    EXPECT_EQ(synth->journal.filter(QRegularExpression("^speak ")).size(), 1);
+}
+
+TEST_F(WindowsFixture, HiddenWindowOfAKindIsReusedAndForeignOnesNever) {
+    start();
+    // A history window that belongs to another main window.
+    const auto foreign =
+        facility->createWindow(WindowArgs(WindowKind::history, QString("99")).encode());
+    ASSERT_TRUE(foreign.has_value());
+
+    await(service->openHistory());
+    const WindowId first = idOf(WindowKind::history);
+    EXPECT_NE(first, foreign->id());
+    await(service->closeAllSubwindows());
+    drain();
+    EXPECT_FALSE(facility->window(first)->isVisible());
+    EXPECT_FALSE(service->openKinds().count(WindowKind::history));
+    const auto windowsBefore = facility->windows().size();
+
+    await(service->openHistory());
+    EXPECT_EQ(idOf(WindowKind::history), first);
+    EXPECT_EQ(facility->windows().size(), windowsBefore);
+    EXPECT_TRUE(facility->window(first)->isVisible());
+    EXPECT_TRUE(methods(foreign->id()).isEmpty());
+}
+
+TEST_F(WindowsFixture, PrewarmCreatesEverySubwindowHiddenInOrder) {
+    start();
+    ASSERT_TRUE(timers.fire(MultiWindowService::kPrewarmDelay));
+    for (int i = 0; i < 8; ++i) {
+        drain();
+        timers.fire(MultiWindowService::kPrewarmGap);
+    }
+    drain();
+    std::vector<WindowKind> created;
+    for (const WindowDescription& d : facility->windows())
+        if (d.id != 0) created.push_back(WindowArgs::parse(d.arguments).kind());
+    EXPECT_EQ(created, (std::vector<WindowKind>{
+                           WindowKind::settings, WindowKind::answer, WindowKind::history,
+                           WindowKind::promptSources, WindowKind::profile, WindowKind::ttsSettings,
+                           WindowKind::voiceSettings, WindowKind::hotkeysSettings}));
+    for (const WindowDescription& d : facility->windows()) {
+        if (d.id == 0) continue;
+        EXPECT_FALSE(facility->window(d.id)->isVisible());
+        EXPECT_EQ(WindowArgs::parse(d.arguments).mainWindowId(), QString("0"));
+    }
+    EXPECT_TRUE(service->openKinds().empty());
+}
+
+TEST_F(WindowsFixture, BoundsChangesDuringAPassCauseExactlyOneMorePass) {
+    start();
+    await(service->openAnswer());
+    drain();
+    int passes = 0;
+    service->onFollowPass = [&] { ++passes; };
+    received.clear();
+
+    service->onMainWindowBoundsChanged();
+    for (int i = 0; i < 30; ++i) {
+        mainWindow.setPosition(QPoint(500 + i, 100));
+        service->onMainWindowBoundsChanged();
+    }
+    ASSERT_TRUE(runUntil([&] { return passes == 1; }));
+    EXPECT_EQ(timers.pending(MultiWindowService::kFollowPause).size(), 1u);
+    ASSERT_TRUE(timers.fire(MultiWindowService::kFollowPause));
+    ASSERT_TRUE(runUntil([&] { return passes == 2; }));
+    drain();
+    EXPECT_EQ(passes, 2);
+    EXPECT_TRUE(timers.pending(MultiWindowService::kFollowPause).empty());
+    // The second pass placed the answer window beside the main window's last position.
+    const Value last = received[idOf(WindowKind::answer)].back().argument;
+    EXPECT_EQ(last.toMap().find("x")->toDouble(), 529 + 392);
+}
+
+TEST_F(WindowsFixture, UserMovesBecomeTheNewOffset) {
+    start();
+    EXPECT_EQ(call(calls::kSubwindowMoved, ValueMap{{"x", 10}}), Value(calls::kBadArgs));
+    EXPECT_EQ(call(calls::kSubwindowMoved, ValueMap{{"x", 10}, {"y", 20}}), Value(calls::kOk));
+    EXPECT_EQ(service->attachedOffset(WindowKind::profile), QPointF(-490, -80));
+    EXPECT_EQ(call(calls::kSubwindowMoved, ValueMap{{"kind", "answer"}, {"x", 1000.5}, {"y", 90}}),
+              Value(calls::kOk));
+    EXPECT_EQ(service->attachedOffset(WindowKind::answer), QPointF(500.5, -10));
+}
+
+struct CallCase {
+    const char* name;
+    const char* method;
+    Value argument;
+    Value result;
+};
+
+class CallTableTest : public WindowsFixture, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(CallTableTest, AnswersItsResultCode) {
+    start();
+    EXPECT_EQ(call(GetParam().method, GetParam().argument), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallTableTest,
+    ::testing::Values(
+        CallCase{"RateAsText", calls::kTtsSetRate, Value("0.7"), Value(calls::kOk)},
+        CallCase{"RateNotANumber", calls::kTtsSetRate, Value("fast"), Value(calls::kBadArgs)},
+        CallCase{"VolumeAsNumber", calls::kTtsSetVolume, Value(0.4), Value(calls::kOk)},
+        CallCase{"VoiceNotAMap", calls::kTtsSetVoice, Value("x"), Value(calls::kBadArgs)},
+        CallCase{"ResumeBytesAsNumber", calls::kAttachResumePdfBytes,
+                 Value(ValueMap{{"name", "cv.pdf"}, {"bytes", 7}}), Value(calls::kBadBytes)},
+        CallCase{"ResumeBytesNotBase64", calls::kAttachResumePdfBytes,
+                 Value(ValueMap{{"name", "cv.pdf"}, {"bytes", "%%% not base64 %%%"}}),
+                 Value(calls::kBadBytes)},
+        CallCase{"ResumeBytesMissing", calls::kAttachResumePdfBytes,
+                 Value(ValueMap{{"name", "cv.pdf"}}), Value(calls::kBadBytes)},
+        CallCase{"ResumeNotAMap", calls::kAttachResumePdfBytes, Value("cv"),
+                 Value(calls::kBadArgs)},
+        CallCase{"HiddenMain", calls::kSubwindowHidden, Value(ValueMap{{"kind", "main"}}),
+                 Value(calls::kOk)},
+        CallCase{"HiddenUnknown", calls::kSubwindowHidden, Value(ValueMap{{"kind", "nope"}}),
+                 Value(calls::kOk)},
+        CallCase{"HiddenNotAMap", calls::kSubwindowHidden, Value("answer"),
+                 Value(calls::kBadArgs)},
+        CallCase{"VoiceApplyText", calls::kVoiceApply, Value("{}"), Value(calls::kBadArgs)},
+        CallCase{"UnknownMethod", "tarvex.nothing_here", Value(), Value()},
+        CallCase{"HotkeyNotAMap", calls::kHotkeysSet, Value("x"), Value(calls::kBadArgs)},
+        CallCase{"HotkeyWithoutModifier", calls::kHotkeysSet,
+                 Value(ValueMap{{"action", "getAnswer"}, {"usbHidUsage", 0x0007003D}}),
+                 Value(calls::kNeedModifier)},
+        CallCase{"HotkeyAltF4", calls::kHotkeysSet,
+                 Value(ValueMap{{"action", "getAnswer"},
+                                {"usbHidUsage", 0x0007003D},
+                                {"ctrl", true},
+                                {"alt", true}}),
+                 Value(calls::kReserved)},
+        CallCase{"HotkeyTakenByAnother", calls::kHotkeysSet,
+                 Value(ValueMap{{"action", "getAnswer"}, {"usbHidUsage", 0x00070008},
+                                {"ctrl", true}}),
+                 Value(calls::kDuplicate)},
+        CallCase{"HotkeyUnreadable", calls::kHotkeysSet,
+                 Value(ValueMap{{"action", "getAnswer"}, {"usbHidUsage", "E"}}),
+                 Value(calls::kBadBinding)}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(WindowsFixture, CallsChangeWhatTheyNameAndNothingElse) {
+    start();
+    const double rateBefore = ttsStore.readSnapshot().rate();
+    EXPECT_EQ(call(calls::kTtsSetRate, Value("fast")), Value(calls::kBadArgs));
+    EXPECT_EQ(ttsStore.readSnapshot().rate(), rateBefore);
+    EXPECT_EQ(call(calls::kTtsSetRate, Value("0.7")), Value(calls::kOk));
+    EXPECT_DOUBLE_EQ(ttsStore.readSnapshot().rate(), 0.7);
+
+    EXPECT_EQ(call(calls::kSetSystemAudioEnabled, Value("TRUE")), Value(calls::kOk));
+    EXPECT_FALSE(rig.vm->systemAudioEnabled());
+    EXPECT_EQ(call(calls::kSetSystemAudioEnabled, Value("true")), Value(calls::kOk));
+    EXPECT_TRUE(rig.vm->systemAudioEnabled());
+
+    await(service->openAnswer());
+    EXPECT_EQ(call(calls::kSubwindowHidden, ValueMap{{"kind", "main"}}), Value(calls::kOk));
+    EXPECT_TRUE(service->openKinds().count(WindowKind::answer));
+    EXPECT_EQ(call(calls::kSubwindowHidden, ValueMap{{"kind", "answer"}}), Value(calls::kOk));
+    EXPECT_FALSE(service->openKinds().count(WindowKind::answer));
+
+    EXPECT_EQ(call(calls::kSetAppMode, Value("whisper")), Value(calls::kOk));
+    EXPECT_EQ(rig.vm->appMode(), AppMode::whisper);
+    EXPECT_EQ(call(calls::kSetAppMode, Value("WHISPER")), Value(calls::kOk));
+    EXPECT_EQ(rig.vm->appMode(), AppMode::interview);
+
+    // An accepted binding is stored.
+    EXPECT_EQ(call(calls::kHotkeysSet, ValueMap{{"action", "getAnswer"},
+                                                {"usbHidUsage", 0x0007003D},
+                                                {"ctrl", true}}),
+              Value(calls::kOk));
+    EXPECT_EQ(hotkeys.read(HotkeyAction::getAnswer).usbHidUsage, 0x0007003D);
+    EXPECT_EQ(call(calls::kHotkeysReset, Value("getAnswer")), Value(calls::kOk));
+    EXPECT_EQ(hotkeys.read(HotkeyAction::getAnswer),
+              HotkeySettingsStore::defaultBinding(HotkeyAction::getAnswer));
+}
+
+TEST_F(WindowsFixture, UiLanguageReachesEverySubwindowAfterTheMainWindowSwitched) {
+    start();
+    await(service->openHistory());
+    await(service->openProfile());
+    drain();
+    received.clear();
+    AppLanguage languageWhenTold = AppLanguage::ru;
+    facility->setMethodHandler(idOf(WindowKind::profile),
+                               [&](QString method, Value argument) -> QCoro::Task<Value> {
+                                   if (method == QLatin1String(calls::kUiLanguageSet))
+                                       languageWhenTold = localization.language();
+                                   received[idOf(WindowKind::profile)].push_back({method, argument});
+                                   co_return Value(calls::kOk);
+                               });
+    EXPECT_EQ(call(calls::kUiLanguageSet, Value("de")), Value(calls::kOk));
+    EXPECT_EQ(localization.language(), AppLanguage::de);
+    EXPECT_EQ(languageWhenTold, AppLanguage::de);
+    for (WindowKind kind : {WindowKind::history, WindowKind::profile}) {
+        const auto& got = received[idOf(kind)];
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].method, QString(calls::kUiLanguageSet));
+        EXPECT_EQ(got[0].argument, Value("de"));
+        EXPECT_EQ(got[1].method, QString(calls::kWindowSetTitle));
+        EXPECT_EQ(got[1].argument, Value(service->windowTitle(kind)));
+    }
+    EXPECT_TRUE(service->windowTitle(WindowKind::voiceSettings)
+                    .startsWith(localization.t("app.title") + QStringLiteral(" \u2014 ")));
+}
