@@ -16,6 +16,11 @@ QCoro::Task<> TtsService::init() {
     if (initialized_) co_return;
     initialized_ = true;
     try {
+        co_await synthesizer_->prepare();
+    } catch (const std::exception&) {
+        // A synthesiser that cannot start says so again at its first request.
+    }
+    try {
         synthesizer_->setAwaitSpeakCompletion(true);
     } catch (const std::exception&) {
     }

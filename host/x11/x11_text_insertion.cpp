@@ -156,7 +156,11 @@ void X11TextInsertionBackend::ensureForegroundTracking() {
     notifier_ = new QSocketNotifier(ConnectionNumber(x_->dpy), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &X11TextInsertionBackend::drainEvents);
     // The window in front now is not remembered: it is usually the terminal that started us,
-    // not a place the user chose to paste into.
+    // not a place the user chose to paste into. It counts once another window has been in
+    // front and it comes back.
+    activeAtStart_ = x_->currentActiveWindow();
+    // Some window managers leave a destroyed window in the property; its id may come back.
+    if (activeAtStart_ && !x_->exists(activeAtStart_)) activeAtStart_ = 0;
 }
 
 void X11TextInsertionBackend::drainEvents() {
@@ -172,6 +176,12 @@ void X11TextInsertionBackend::drainEvents() {
 
 void X11TextInsertionBackend::noteActiveWindow() {
     const ::Window w = x_->currentActiveWindow();
+    if (!frontChanged_) {
+        // Window managers rewrite the property, or pass through "none" while mapping a window,
+        // without another window coming to the front.
+        if (!w || w == activeAtStart_) return;
+        frontChanged_ = true;
+    }
     if (w && !x_->isOwn(w)) lastForeign_ = w;
 }
 
@@ -185,8 +195,8 @@ void X11TextInsertionBackend::pasteText(NativeWindow boundWindow, const std::str
     if (notifier_) drainEvents();
 
     ::Window target = x_->currentActiveWindow();
-    if ((!target || x_->isOwn(target)) && lastForeign_ && x_->exists(lastForeign_))
-        target = lastForeign_;
+    // Our own windows never take the paste: with ours in front, the remembered foreign one does.
+    if (!target || x_->isOwn(target)) target = lastForeign_;
     if (!target || !x_->exists(target)) {
         qCWarning(lcHost) << "[text_insertion] paste failed: no window to paste into";
         done(false);

@@ -39,6 +39,9 @@ private:
     std::unique_ptr<Display> x_;
     QSocketNotifier* notifier_ = nullptr;
     NativeWindow lastForeign_ = 0;
+    // What was in front when tracking started, and whether anything else has been since.
+    unsigned long activeAtStart_ = 0;
+    bool frontChanged_ = false;
 };
 
 }  // namespace tarvex::host

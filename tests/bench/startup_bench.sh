@@ -6,6 +6,8 @@
 set -euo pipefail
 tarvex="$1"
 runs="${2:-3}"
+# A plain Qt window for comparison in the same run: what any Qt program costs here.
+baseline="${3:-}"
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY, skipped"; exit 77; }
 
 config="$(mktemp -d)"
@@ -53,3 +55,22 @@ for run in $(seq 1 "$runs"); do
     pid=""
 done
 echo "fastest start to first show: ${best} ms (goal 100 ms)"
+
+if [ -n "$baseline" ]; then
+    base_best=""
+    for run in $(seq 1 "$runs"); do
+        start_ns="$(date +%s%N)"
+        "$baseline" "$config/baseline.txt" &
+        pid=$!
+        for _ in $(seq 1 2000); do
+            xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 && break
+            sleep 0.002
+        done
+        ms=$(( ($(date +%s%N) - start_ns) / 1000000 ))
+        if [ -z "$base_best" ] || [ "$ms" -lt "$base_best" ]; then base_best="$ms"; fi
+        kill -TERM "$pid"
+        wait "$pid" || true
+        pid=""
+    done
+    echo "plain Qt window, same measurement: ${base_best} ms; tarvex adds $((best - base_best)) ms"
+fi

@@ -1,8 +1,8 @@
 // Real paste on X11: a foreign client has the focus, then our window takes it;
 // "paste_text" must land the text in the foreign window and leave it on the clipboard.
+#include "app/desktop/text_insertion_service.h"
 #include "app/platform/channels/messenger.h"
 #include "app/platform/window_manager/instance_window.h"
-#include "app/desktop/text_insertion_service.h"
 #include "host/channels/text_insertion_channel.h"
 #include "host/x11/x11_text_insertion.h"
 #include "tests/support/await.h"
@@ -122,7 +122,8 @@ TEST_F(PasteFixture, WindowInFrontBeforeTrackingStartsIsNotRemembered) {
     EXPECT_EQ(late->lastForeignWindow(), 0u);
     own.show();
     own.activateWindow();
-    ASSERT_TRUE(runUntil([&] { return own.isActiveWindow(); }))
+    const QString ownId = QString::number(own.winId());
+    ASSERT_TRUE(runUntil([&] { return own.isActiveWindow() && activeWindow() == ownId; }))
         << "our window never took the focus";
 
     std::optional<bool> pasted;

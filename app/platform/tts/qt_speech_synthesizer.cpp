@@ -60,8 +60,23 @@ QtSpeechSynthesizer::~QtSpeechSynthesizer() {
 
 QTextToSpeech* QtSpeechSynthesizer::engine() {
     if (engine_) return engine_.data();
-    auto* created = options_.engine.isEmpty() ? new QTextToSpeech(this)
-                                              : new QTextToSpeech(options_.engine, this);
+    return adopt(options_.engine.isEmpty() ? new QTextToSpeech(this)
+                                           : new QTextToSpeech(options_.engine, this));
+}
+
+QCoro::Task<> QtSpeechSynthesizer::prepare() {
+    if (engine_) co_return;
+    QPointer<QtSpeechSynthesizer> self(this);
+    // Connecting to the speech service (speech-dispatcher may be spawned first) can block for
+    // seconds, and its engines must be made on this thread. Let the windows reach the screen
+    // and settle first.
+    co_await awaitCallback<bool>([](std::function<void(bool)> done) {
+        QTimer::singleShot(kPrepareDelay, [done] { done(true); });
+    });
+    if (self) engine();
+}
+
+QTextToSpeech* QtSpeechSynthesizer::adopt(QTextToSpeech* created) {
     if (created->state() == QTextToSpeech::Error) {
         const QString reason = created->errorString();
         delete created;

@@ -43,6 +43,10 @@ public:
     ~QtSpeechSynthesizer() override;
 
     void setAwaitSpeakCompletion(bool on) override { awaitCompletion_ = on; }
+    // How long after the request the engine is made: after the first frames of the windows.
+    static constexpr std::chrono::milliseconds kPrepareDelay{400};
+    // Makes the engine once the windows are on screen.
+    QCoro::Task<> prepare() override;
     // Every voice of every locale the engine offers; gender only where the
     // engine knows it.
     Value voices() override;
@@ -59,6 +63,8 @@ private:
     };
 
     QTextToSpeech* engine();
+    // Takes an engine made elsewhere (or throws its failure).
+    QTextToSpeech* adopt(QTextToSpeech* created);
     void collectVoices(QTextToSpeech& engine);
     void onStateChanged(QTextToSpeech::State state);
     // Reports the waiting speak(), if any.

@@ -14,6 +14,9 @@ namespace tarvex {
 class SpeechSynthesizer {
 public:
     virtual ~SpeechSynthesizer() = default;
+    // Gets the engine ready without holding up the caller's thread (starting one can take
+    // seconds); the other requests work without it, only later.
+    virtual QCoro::Task<> prepare() { co_return; }
 
     // When on, speak() completes only once the utterance has ended, been
     // stopped or failed; when off (the start), as soon as it was handed over.
