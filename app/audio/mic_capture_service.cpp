@@ -65,7 +65,8 @@ QCoro::Task<bool> MicCaptureService::ensurePermission() {
     co_return allowed;
 }
 
-QCoro::Task<> MicCaptureService::start(ChunkCallback onChunk, VoiceSettingsSnapshot settings) {
+QCoro::Task<> MicCaptureService::start(ChunkCallback onChunk, VoiceSettingsSnapshot settings,
+                                       StreamErrorCallback onStreamError) {
     if (running_ || starting_) co_return;
     QPointer<MicCaptureService> self(this);
     StartingMark starting(self, starting_);
@@ -94,7 +95,9 @@ QCoro::Task<> MicCaptureService::start(ChunkCallback onChunk, VoiceSettingsSnaps
         [this, size, onChunk = std::move(onChunk)](const QByteArray& block) {
             handleIncomingBytes(block, size, onChunk);
         },
-        [this](std::exception_ptr error) { handleStreamError(error); },
+        [this, onStreamError = std::move(onStreamError)](std::exception_ptr error) {
+            handleStreamError(error, onStreamError);
+        },
     });
     subscribed_ = true;
 }
@@ -128,17 +131,20 @@ void MicCaptureService::handleIncomingBytes(const QByteArray& block, qint64 chun
     }
 }
 
-void MicCaptureService::handleStreamError(std::exception_ptr error) {
+void MicCaptureService::handleStreamError(std::exception_ptr error,
+                                          const StreamErrorCallback& onStreamError) {
+    // Copied first: dropping the handlers below destroys the one this call came through.
+    StreamErrorCallback report = onStreamError ? onStreamError : uncaughtErrors_;
     // The subscription ends with its first error.
     recorder_->setStreamHandlers({});
     subscribed_ = false;
-    stopAfterStreamError(error);
+    stopAfterStreamError(error, std::move(report));
 }
 
-QCoro::Task<> MicCaptureService::stopAfterStreamError(std::exception_ptr error) {
-    const UncaughtErrorHandler report = uncaughtErrors_;
+QCoro::Task<> MicCaptureService::stopAfterStreamError(std::exception_ptr error,
+                                                      StreamErrorCallback report) {
     co_await stop();
-    // Nobody awaits this: the error goes where unawaited errors go.
+    // Nobody awaits this: the error goes to the run's own callback, else where unawaited ones go.
     report(error);
 }
 

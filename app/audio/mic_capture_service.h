@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/platform/microphone/microphone_recorder.h"
 #include "app/audio/byte_queue.h"
+#include "app/platform/microphone/microphone_recorder.h"
 #include "app/preferences/voice_settings_snapshot.h"
 
 #include <QObject>
@@ -19,7 +19,10 @@ class MicCaptureService : public QObject {
     Q_OBJECT
 public:
     using ChunkCallback = std::function<void(QByteArray chunk)>;
-    // Receives an error nobody awaits (a stream that broke while capturing).
+    // Receives the error of a stream that broke while capturing, once capture has stopped.
+    using StreamErrorCallback = std::function<void(std::exception_ptr)>;
+    // Receives an error nobody awaits (a stream that broke, in a run started without a
+    // stream error callback).
     using UncaughtErrorHandler = std::function<void(std::exception_ptr)>;
 
     static constexpr int kSampleRate = 16000;
@@ -32,10 +35,12 @@ public:
     ~MicCaptureService() override;
 
     // Completes when capture runs. A start while running (or starting) returns at once and
-    // keeps the active callback and chunk length. Throws StateError without permission or
+    // keeps the active callbacks and chunk length. Throws StateError without permission or
     // with a chunk duration that gives no usable chunk, and the recorder's error when the
-    // device does not start.
-    QCoro::Task<> start(ChunkCallback onChunk, VoiceSettingsSnapshot settings);
+    // device does not start. When the stream breaks later, capture stops and the error goes
+    // to `onStreamError`, or without one to the uncaught-error handler.
+    QCoro::Task<> start(ChunkCallback onChunk, VoiceSettingsSnapshot settings,
+                        StreamErrorCallback onStreamError = {});
     // Completes when the recorder has stopped; an incomplete chunk is discarded. Never throws.
     QCoro::Task<> stop();
     QCoro::Task<bool> ensurePermission();
@@ -52,8 +57,8 @@ public:
 private:
     void handleIncomingBytes(const QByteArray& block, qint64 chunkSize,
                              const ChunkCallback& onChunk);
-    void handleStreamError(std::exception_ptr error);
-    QCoro::Task<> stopAfterStreamError(std::exception_ptr error);
+    void handleStreamError(std::exception_ptr error, const StreamErrorCallback& onStreamError);
+    QCoro::Task<> stopAfterStreamError(std::exception_ptr error, StreamErrorCallback report);
 
     std::unique_ptr<MicrophoneRecorder> recorder_;
     UncaughtErrorHandler uncaughtErrors_;

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+#include <utility>
 
 namespace tarvex {
 
@@ -18,7 +18,8 @@ namespace {
 constexpr double kMinChunkMs = 80;
 constexpr double kMaxChunkMs = 2000;
 
-// Chunks arrive as byte arrays; a list of integers (one per byte) is accepted too.
+// Chunks arrive as byte arrays; a list of integers (one per byte) is accepted too. Anything else
+// is not a chunk and is skipped.
 void deliverEvent(const Value& event, const SystemAudioCaptureService::ChunkCallback& onChunk) {
     if (event.isBytes()) {
         onChunk(event.toBytes());
@@ -29,33 +30,11 @@ void deliverEvent(const Value& event, const SystemAudioCaptureService::ChunkCall
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(items.size()));
     for (const Value& item : items) {
-        if (!item.isInt32() && !item.isInt64())
-            throw std::invalid_argument("chunk list holds a " + item.debugString().toStdString() +
-                                        ", not a byte");
+        if (!item.isInt32() && !item.isInt64()) return;
         // Like a byte array built from integers: the low eight bits of each.
         bytes.append(static_cast<char>(item.toInt64() & 0xFF));
     }
     onChunk(std::move(bytes));
-}
-
-EventCallbacks chunkListener(SystemAudioCaptureService::ChunkCallback onChunk) {
-    EventCallbacks callbacks;
-    callbacks.onEvent = [onChunk = std::move(onChunk)](const Value& event) {
-        try {
-            deliverEvent(event, onChunk);
-        } catch (const std::exception& e) {
-            qCDebug(lcAudio).noquote()
-                << "[system_audio] event decode failed: " + QString::fromUtf8(e.what());
-        } catch (...) {
-            qCDebug(lcAudio).noquote() << "[system_audio] event decode failed: unknown error";
-        }
-    };
-    callbacks.onError = [](const QString& code, const QString& message) {
-        qCDebug(lcAudio).noquote()
-            << "[system_audio] stream error: " +
-                   QString::fromUtf8(PlatformException(code, message).what());
-    };
-    return callbacks;
 }
 
 // Clears the starting mark however the start ends, unless the service is gone.
@@ -88,7 +67,8 @@ std::optional<int32_t> SystemAudioCaptureService::chunkMilliseconds(double chunk
     return static_cast<int32_t>(ms);
 }
 
-QCoro::Task<> SystemAudioCaptureService::start(ChunkCallback onChunk, double chunkDurationSeconds) {
+QCoro::Task<> SystemAudioCaptureService::start(ChunkCallback onChunk, double chunkDurationSeconds,
+                                               StreamErrorCallback onStreamError) {
     if (running_ || starting_) co_return;
     const std::optional<int32_t> chunkMs = chunkMilliseconds(chunkDurationSeconds);
     if (!chunkMs)
@@ -98,8 +78,26 @@ QCoro::Task<> SystemAudioCaptureService::start(ChunkCallback onChunk, double chu
     StartingMark starting(self, starting_);
     const quint64 ticket = generation_;
 
+    startStreamError_ = nullptr;
     // Listen first, so that no chunk sent right after the start is lost.
-    subscription_ = events_.listen(chunkListener(std::move(onChunk)));
+    EventCallbacks callbacks;
+    callbacks.onEvent = [onChunk = std::move(onChunk)](const Value& event) {
+        try {
+            deliverEvent(event, onChunk);
+        } catch (const std::exception& e) {
+            qCDebug(lcAudio).noquote()
+                << "[system_audio] event decode failed: " + QString::fromUtf8(e.what());
+        } catch (...) {
+            qCDebug(lcAudio).noquote() << "[system_audio] event decode failed: unknown error";
+        }
+    };
+    callbacks.onError = [self, ticket, onStreamError = std::move(onStreamError)](
+                            const QString& code, const QString& message) {
+        const auto error = std::make_exception_ptr(PlatformException(code, message));
+        qCDebug(lcAudio).noquote() << "[system_audio] stream error: " + exceptionText(error);
+        if (self) self->handleStreamError(ticket, error, onStreamError);
+    };
+    subscription_ = events_.listen(std::move(callbacks));
 
     const QString method = QStringLiteral("start");
     Value argument(ValueMap{{QStringLiteral("chunk_ms"), *chunkMs}});
@@ -109,16 +107,26 @@ QCoro::Task<> SystemAudioCaptureService::start(ChunkCallback onChunk, double chu
     } catch (...) {
         // A stop while the start was pending has already cleaned up, and wins.
         if (!self || ticket != generation_) co_return;
+        startStreamError_ = nullptr;
         cancelSubscription();
         throw;
     }
     if (!self || ticket != generation_) co_return;
-    if (reply.isBool() && reply.toBool()) {
+    const bool confirmed = reply.isBool() && reply.toBool();
+    if (confirmed && !startStreamError_) {
         running_ = true;
         co_return;
     }
-    cancelSubscription();
-    throw StateError(kStartFailed);
+    if (!confirmed) {
+        startStreamError_ = nullptr;
+        cancelSubscription();
+        throw StateError(kStartFailed);
+    }
+    // The capture failed before the confirmation came: the host still counts it as running
+    // until it is told to stop.
+    const std::exception_ptr failure = std::exchange(startStreamError_, nullptr);
+    co_await stop();
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> SystemAudioCaptureService::stop() {
@@ -138,6 +146,25 @@ QCoro::Task<> SystemAudioCaptureService::stop() {
             << "[system_audio] stop failed: " + exceptionText(std::current_exception());
     }
     if (subscription) subscription->cancel();
+}
+
+void SystemAudioCaptureService::handleStreamError(quint64 ticket, std::exception_ptr error,
+                                                  const StreamErrorCallback& onStreamError) {
+    // A run that is stopping or stopped has nothing left to report.
+    if (ticket != generation_) return;
+    if (starting_) {
+        if (!startStreamError_) startStreamError_ = error;
+        return;
+    }
+    if (!running_) return;
+    stopAfterStreamError(error, onStreamError);
+}
+
+QCoro::Task<> SystemAudioCaptureService::stopAfterStreamError(std::exception_ptr error,
+                                                              StreamErrorCallback report) {
+    // The host's capture has ended but stays marked running until it is told to stop.
+    co_await stop();
+    if (report) report(error);
 }
 
 void SystemAudioCaptureService::cancelSubscription() {

@@ -25,6 +25,13 @@ void AudioMixer::clearSystemQueue() {
     systemQueue_.clear();
 }
 
+std::vector<QByteArray> AudioMixer::takeMicQueue() {
+    std::vector<QByteArray> out;
+    out.reserve(micQueue_.size());
+    while (!micQueue_.empty()) out.push_back(takeFront(micQueue_));
+    return out;
+}
+
 QByteArray AudioMixer::applySystemAgc(const QByteArray& pcm) {
     return pcm16::applyAgc(pcm, systemAgcGain_);
 }

@@ -46,6 +46,9 @@ public:
     std::vector<QByteArray> pump();
     void clearQueues();
     void clearSystemQueue();
+    // The queued microphone chunks, oldest first, unmixed; the queue is empty afterwards. For
+    // when system audio ends and no partner will come.
+    std::vector<QByteArray> takeMicQueue();
 
     // Levels a system chunk with the smoothed gain, which it updates; the gain carries over from
     // chunk to chunk and is never reset.

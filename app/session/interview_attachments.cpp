@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -26,6 +27,14 @@ QString excerptSuffix(const QString& body, int limit) {
     return QStringLiteral(": ") + trimmed.left(limit);
 }
 
+// Whether `body` is one JSON value that is not an array or object (null, a number, a string, a
+// flag). The document parser takes only those two, so the body is tried as an array's only item.
+bool isJsonScalar(const QByteArray& body) {
+    QJsonParseError parse;
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + body + ']', &parse);
+    return parse.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
 // The object of a text-extraction reply, or nothing with `error` set to the attachment error line:
 // for a request that failed, an error status (whose line begins with `statusPrefix`), a body that
 // is not JSON, or JSON that is not an object.
@@ -41,10 +50,12 @@ std::optional<QJsonObject> extractionObject(const TryResult<HttpTextResponse>& r
                  excerptSuffix(response.body, InterviewViewModel::kErrorExcerptChars);
         return std::nullopt;
     }
+    const QByteArray body = response.body.toUtf8();
     QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(response.body.toUtf8(), &parse);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parse);
     if (parse.error != QJsonParseError::NoError) {
-        *error = texts::kErrorPrefix + parse.errorString();
+        *error =
+            isJsonScalar(body) ? texts::kBadServerReply : texts::kErrorPrefix + parse.errorString();
         return std::nullopt;
     }
     if (!document.isObject()) {
@@ -96,7 +107,8 @@ QCoro::Task<> InterviewViewModel::attachResumePdfBytes(QByteArray bytes, QString
 QCoro::Task<> InterviewViewModel::attachResumePdfPath(QString path) {
     const QString trimmed = path.trimmed();
     if (trimmed.isEmpty()) co_return;
-    if (!QFileInfo::exists(trimmed)) {
+    // A folder is no file to read either.
+    if (const QFileInfo info(trimmed); !info.exists() || info.isDir()) {
         attachmentError_ = texts::kFileNotFound;
         notify();
         co_return;

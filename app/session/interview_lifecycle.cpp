@@ -60,9 +60,12 @@ QCoro::Task<> InterviewViewModel::ensureConnected() {
 }
 
 QCoro::Task<bool> InterviewViewModel::startListening(StartPlan plan) {
+    QPointer<InterviewViewModel> self(this);
     const quint64 generation = activityGeneration_;
     auto connecting = tryAwait(ensureConnected());
     const TryResult<> connected = co_await std::move(connecting);
+    // Stopped or switched while connecting: this start is over, whatever the link did.
+    if (!self || generation != activityGeneration_) co_return false;
     if (!connected.ok()) {
         *plan.activeFlag = false;
         statusMessage_ = texts::kError;
@@ -70,20 +73,33 @@ QCoro::Task<bool> InterviewViewModel::startListening(StartPlan plan) {
         notify();
         co_return false;
     }
-    // Stopped or switched while connecting: this start is over.
-    if (generation != activityGeneration_) co_return false;
 
     applyVoiceSettingsToServer(*plan.settings);
     if (plan.activeDuringMicStart) {
         mixer_.clearQueues();
         *plan.activeFlag = true;
     }
-    QPointer<InterviewViewModel> self(this);
     MicCaptureService::ChunkCallback onChunk = [self, mode = plan.sttMode](QByteArray chunk) {
         if (self) self->handleMicChunk(chunk, mode);
     };
-    auto starting = tryAwait(services_.mic->start(std::move(onChunk), *plan.settings));
+    MicCaptureService::StreamErrorCallback onMicError = [self,
+                                                         generation](std::exception_ptr error) {
+        if (self) self->onMicrophoneFailed(generation, error);
+    };
+    auto starting =
+        tryAwait(services_.mic->start(std::move(onChunk), *plan.settings, std::move(onMicError)));
     const TryResult<> started = co_await std::move(starting);
+    if (!self) co_return false;
+    if (generation != activityGeneration_) {
+        // A stop has turned the microphone off and closed the link already; a mode change has
+        // not. Either way nothing runs now that would need them.
+        if (!isInterviewActive_ && !isWhisperDictationActive_) {
+            co_await services_.mic->stop();
+            if (!self) co_return false;
+            co_await services_.ws->disconnect();
+        }
+        co_return false;
+    }
     if (!started.ok()) {
         if (plan.activeDuringMicStart) *plan.activeFlag = false;
         errorMessage_ = plan.micFailedPrefix + exceptionText(started.error);
@@ -92,7 +108,39 @@ QCoro::Task<bool> InterviewViewModel::startListening(StartPlan plan) {
         co_await services_.ws->disconnect(plan.micFailedReason);
         co_return false;
     }
-    co_return generation == activityGeneration_;
+    co_return true;
+}
+
+void InterviewViewModel::onMicrophoneFailed(quint64 generation, std::exception_ptr error) {
+    const QString reason = exceptionText(error);
+    qCDebug(lcSession).noquote() << QStringLiteral("[interview] microphone failed: ") + reason;
+    if (generation != activityGeneration_) return;
+    if (!isInterviewActive_ && !isWhisperDictationActive_) return;
+    stopAfterMicrophoneFailure(reason);
+}
+
+QCoro::Task<> InterviewViewModel::stopAfterMicrophoneFailure(QString reason) {
+    ++activityGeneration_;
+    const bool dictation = isWhisperDictationActive_;
+    isInterviewActive_ = false;
+    isWhisperDictationActive_ = false;
+    isAnswerLoading_ = false;
+    errorMessage_ = texts::kMicFailedPrefix + reason;
+    statusMessage_ = texts::kError;
+    notify();
+
+    // Like a stop, this must not overlap a new start.
+    const bool ownsPrimaryAction = !primaryActionRunning_;
+    primaryActionRunning_ = true;
+    QPointer<InterviewViewModel> self(this);
+    co_await stopCaptures();
+    if (!self) co_return;
+    mixer_.clearQueues();
+    const QString closeReason =
+        dictation ? QStringLiteral("dictation_mic_failed") : QStringLiteral("mic_failed");
+    co_await services_.ws->disconnect(closeReason);
+    if (!self) co_return;
+    if (ownsPrimaryAction) primaryActionRunning_ = false;
 }
 
 QCoro::Task<> InterviewViewModel::togglePrimaryAction() {
@@ -126,27 +174,63 @@ QCoro::Task<> InterviewViewModel::runPrimaryAction() {
     }
 }
 
-QCoro::Task<> InterviewViewModel::startSystemAudio() {
+bool InterviewViewModel::interviewCurrent(quint64 generation) const {
+    return generation == activityGeneration_ && isInterviewActive_ &&
+           appMode_ == AppMode::interview;
+}
+
+void InterviewViewModel::fallBackToMicrophoneOnly() {
+    isSystemAudioActive_ = false;
+    mixer_.clearSystemQueue();
+    for (const QByteArray& chunk : mixer_.takeMicQueue())
+        sendPcmChunk(chunk, VoiceSettingsSnapshot::kInterviewMode);
+}
+
+QCoro::Task<> InterviewViewModel::startSystemAudio(quint64 generation) {
     QPointer<InterviewViewModel> self(this);
+    const quint64 run = ++systemAudioRun_;
     SystemAudioCaptureService::ChunkCallback onChunk = [self](QByteArray chunk) {
         if (self) self->handleSystemAudioChunk(chunk);
     };
+    SystemAudioCaptureService::StreamErrorCallback onError = [self, run](std::exception_ptr error) {
+        if (self) self->onSystemAudioFailed(run, error);
+    };
     const double seconds = interviewVoiceSettings_.chunkDurationSeconds();
-    auto starting = tryAwait(services_.systemAudio->start(std::move(onChunk), seconds));
+    auto starting =
+        tryAwait(services_.systemAudio->start(std::move(onChunk), seconds, std::move(onError)));
     const TryResult<> started = co_await std::move(starting);
     // The user sees only that system audio is unavailable; the reason goes to the log.
     if (!started.ok())
         qCDebug(lcSession).noquote() << QStringLiteral("[interview] system audio start failed: ") +
                                             exceptionText(started.error);
     if (!self) co_return;
-    isSystemAudioActive_ = started.ok();
-    if (!started.ok()) errorMessage_ = texts::kSystemAudioUnavailable;
+    // Stopped, switched or turned off meanwhile: whatever did that has ended the capture too.
+    if (!interviewCurrent(generation) || !systemAudioEnabled_) co_return;
+    if (started.ok()) {
+        isSystemAudioActive_ = true;
+        co_return;
+    }
+    fallBackToMicrophoneOnly();
+    errorMessage_ = texts::kSystemAudioUnavailable;
+}
+
+void InterviewViewModel::onSystemAudioFailed(quint64 run, std::exception_ptr error) {
+    qCDebug(lcSession).noquote() << QStringLiteral("[interview] system audio failed: ") +
+                                        exceptionText(error);
+    if (run != systemAudioRun_ || !isSystemAudioActive_ || !isInterviewActive_) return;
+    // The capture service has stopped itself already.
+    fallBackToMicrophoneOnly();
+    errorMessage_ = texts::kSystemAudioUnavailable;
+    // While the link is away the status says so; its return shows the microphone line.
+    if (services_.ws->isConnected()) statusMessage_ = texts::kListeningMic;
+    notify();
 }
 
 QCoro::Task<> InterviewViewModel::startInterview() {
     if (signInRequired()) co_return;
     errorMessage_.reset();
     notify();
+    QPointer<InterviewViewModel> self(this);
     const quint64 generation = activityGeneration_;
 
     auto listening = startListening(StartPlan{
@@ -155,10 +239,10 @@ QCoro::Task<> InterviewViewModel::startInterview() {
     if (!co_await std::move(listening)) co_return;
 
     if (systemAudioEnabled_)
-        co_await startSystemAudio();
+        co_await startSystemAudio(generation);
     else
         isSystemAudioActive_ = false;
-    if (generation != activityGeneration_) co_return;
+    if (!self || !interviewCurrent(generation)) co_return;
     statusMessage_ = isSystemAudioActive_ ? texts::kListeningBoth : texts::kListeningMic;
     notify();
 }
@@ -256,6 +340,8 @@ QCoro::Task<> InterviewViewModel::stopWhisperDictation() {
 
 QCoro::Task<> InterviewViewModel::setAppMode(AppMode mode) {
     if (mode == appMode_) co_return;
+    // A start still on its way belongs to the old mode and must not go on.
+    ++activityGeneration_;
     if (isInterviewActive_ || isWhisperDictationActive_) co_await stopAll();
     appMode_ = mode;
     notify();
@@ -273,21 +359,23 @@ void InterviewViewModel::setSystemAudioEnabled(bool enabled) {
 }
 
 QCoro::Task<> InterviewViewModel::applySystemAudioSwitch() {
+    // Deferred: the interview may have ended since the switch.
+    if (appMode_ != AppMode::interview || !isInterviewActive_) co_return;
     QPointer<InterviewViewModel> self(this);
+    const quint64 generation = activityGeneration_;
     if (!systemAudioEnabled_) {
+        // At once, not after the host has stopped: the microphone must not wait meanwhile.
+        fallBackToMicrophoneOnly();
+        statusMessage_ = texts::kListeningMic;
+        notify();
         auto stopping = tryAwait(services_.systemAudio->stop());
         const TryResult<> stopped = co_await std::move(stopping);
         logStopFailure("system audio", stopped);
-        if (!self) co_return;
-        isSystemAudioActive_ = false;
-        mixer_.clearSystemQueue();
-        statusMessage_ = texts::kListeningMic;
-        notify();
         co_return;
     }
     if (isSystemAudioActive_) co_return;
-    co_await startSystemAudio();
-    if (!self) co_return;
+    co_await startSystemAudio(generation);
+    if (!self || !interviewCurrent(generation) || !systemAudioEnabled_) co_return;
     if (isSystemAudioActive_) statusMessage_ = texts::kListeningBoth;
     notify();
 }
@@ -333,21 +421,21 @@ QCoro::Task<> InterviewViewModel::applyVoiceSettings(VoiceSettingsSnapshot setti
     co_await services_.voiceSettings->writeLastApplied(settings);
     if (!self) co_return;
     applyVoiceSettingsToServer(settings);
-    if (settings.mode() == VoiceSettingsSnapshot::kInterviewMode && isInterviewActive_ &&
+    const quint64 generation = activityGeneration_;
+    if (settings.mode() == VoiceSettingsSnapshot::kInterviewMode && interviewCurrent(generation) &&
         systemAudioEnabled_ && isSystemAudioActive_) {
         auto stopping = tryAwait(services_.systemAudio->stop());
         const TryResult<> stopped = co_await std::move(stopping);
         logStopFailure("system audio", stopped);
         if (!self) co_return;
-        const QString previousError = errorMessage_.value_or(QString());
-        const bool hadError = errorMessage_.has_value();
-        co_await startSystemAudio();
-        if (!self) co_return;
-        // A restart failure is silent: it only shows in the flag.
-        if (hadError)
-            errorMessage_ = previousError;
-        else
-            errorMessage_.reset();
+        // Stopped, switched or turned off while the capture stopped: nothing to restart.
+        if (interviewCurrent(generation) && systemAudioEnabled_) {
+            const std::optional<QString> previousError = errorMessage_;
+            co_await startSystemAudio(generation);
+            if (!self) co_return;
+            // A restart failure is silent: it only shows in the flag.
+            if (interviewCurrent(generation)) errorMessage_ = previousError;
+        }
     }
     notify();
 }

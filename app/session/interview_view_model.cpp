@@ -121,14 +121,21 @@ void InterviewViewModel::onWsConnChanged() {
         drainPendingAudio();
         if (appMode_ == AppMode::interview && systemAudioEnabled_ && isSystemAudioActive_)
             pumpMixAndSend(VoiceSettingsSnapshot::kInterviewMode);
-        if (!isInterviewActive_) return;
-        statusMessage_ = texts::kListeningMic;
+        if (!isInterviewActive_ && !isWhisperDictationActive_) return;
+        statusMessage_ = listeningStatus();
         notify();
         return;
     }
     if (!isInterviewActive_ && !isWhisperDictationActive_) return;
     statusMessage_ = texts::kReconnecting;
     notify();
+}
+
+QString InterviewViewModel::listeningStatus() const {
+    if (isInterviewActive_)
+        return isSystemAudioActive_ ? texts::kListeningBoth : texts::kListeningMic;
+    if (isWhisperDictationActive_) return texts::kDictationStarted;
+    return texts::kReady;
 }
 
 QString InterviewViewModel::modeForRecognition() const {

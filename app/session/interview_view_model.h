@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,7 +74,8 @@ public:
 
     // ---- session state -------------------------------------------------------------------
     QString transcriptText() const;
-    const std::vector<TranscriptItem>& transcriptHistory() const { return transcript_; }
+    // A copy: the live list changes with every phrase.
+    std::vector<TranscriptItem> transcriptHistory() const { return transcript_; }
     void onTranscript(const QString& text);
     void onWsConnChanged();
     // Stops listening to the link and drops this object's listeners.
@@ -181,8 +183,22 @@ private:
     // report a failure of either. True when the microphone runs and the start is still current.
     QCoro::Task<bool> startListening(StartPlan plan);
     QCoro::Task<> stopCaptures();
-    QCoro::Task<> startSystemAudio();
+    // Starts system audio for the interview of `generation`; sets the flag (and on failure the
+    // error line) only while that interview still runs with system audio on.
+    QCoro::Task<> startSystemAudio(quint64 generation);
     QCoro::Task<> applySystemAudioSwitch();
+    // Whether the interview of `generation` still runs.
+    bool interviewCurrent(quint64 generation) const;
+    // Ends the mixing of system audio: its queue is dropped and the microphone chunks that
+    // waited for a partner go out unmixed, in order.
+    void fallBackToMicrophoneOnly();
+    // A running capture failed: system audio falls back to the microphone alone, and a failed
+    // microphone ends the activity, each as a failed start of it would.
+    void onSystemAudioFailed(quint64 run, std::exception_ptr error);
+    void onMicrophoneFailed(quint64 generation, std::exception_ptr error);
+    QCoro::Task<> stopAfterMicrophoneFailure(QString reason);
+    // The status line of the running activity while the link is up.
+    QString listeningStatus() const;
     QString modeForRecognition() const;
     void requestAnswerInternal(bool imageRequest, const QString& prompt, const QString& followUp,
                                bool force, const QString& imageB64, const QString& model);
@@ -237,6 +253,8 @@ private:
     std::function<void(bool)> dictationTailWaiter_;
     // Bumped by every stop and mode change, so a start overtaken by them does not go on.
     quint64 activityGeneration_ = 0;
+    // Bumped by every system-audio start, so a failure report of an earlier run is ignored.
+    quint64 systemAudioRun_ = 0;
 };
 
 }  // namespace tarvex

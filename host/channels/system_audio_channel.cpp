@@ -72,11 +72,13 @@ void registerSystemAudioChannels(Messenger* messenger,
                                                        qsizetype(chunk.size()))));
                     }
                 };
-                // Capture failures never reach the application: it only sees that
-                // chunks stop. The log keeps the reason.
-                auto onError = [](const std::string& message) {
-                    qCDebug(lcHost).noquote()
-                        << "[system_audio] capture failed: " + QString::fromStdString(message);
+                // Runs on the capture thread too. The listener learns that the capture
+                // has ended, so it does not wait for chunks that never come.
+                auto onError = [slot](const std::string& message) {
+                    const QString text = QString::fromStdString(message);
+                    qCDebug(lcHost).noquote() << "[system_audio] capture failed: " + text;
+                    if (auto sink = slot->current())
+                        sink->error(QString::fromLatin1(kCaptureFailedCode), text);
                 };
                 reply(MethodResult::success(capture->start(chunkMs, onChunk, onError)));
             } else if (call.method == QLatin1String("stop")) {

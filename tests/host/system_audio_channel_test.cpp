@@ -1,16 +1,18 @@
 // The host's system-audio channels over a scripted loopback device.
 #include "host/channels/system_audio_channel.h"
+#include "app/audio/system_audio_capture_service.h"
 #include "app/platform/channels/event_channel.h"
 #include "app/platform/channels/method_channel.h"
 #include "app/platform/preferences/preferences_store.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
-#include "app/audio/system_audio_capture_service.h"
+#include "app/session/interview_texts.h"
 #include "app/windowing/window_args.h"
 #include "host/backends/recording_backends.h"
 #include "host/host_runtime.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_microphone_recorder.h"
 #include "tests/support/fake_speech_synthesizer.h"
+#include "tests/support/interview_session_rig.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scripted_loopback_device.h"
 
@@ -49,10 +51,14 @@ struct SystemAudioHostFixture : ::testing::Test {
         EventCallbacks callbacks;
         callbacks.onEvent = [this](const Value& v) {
             received.push_back(v);
+            sequence << QStringLiteral("chunk");
             if (QThread::currentThread() != QCoreApplication::instance()->thread())
                 offUiThread = true;
         };
-        callbacks.onError = [this](const QString&, const QString&) { ++errorEvents; };
+        callbacks.onError = [this](const QString& code, const QString& message) {
+            ++errorEvents;
+            sequence << QStringLiteral("error %1: %2").arg(code, message);
+        };
         callbacks.onDone = [this] { ++doneEvents; };
         auto subscription = events.listen(callbacks);
         drainEvents();
@@ -67,6 +73,8 @@ struct SystemAudioHostFixture : ::testing::Test {
     EventChannel events{&messenger, "tarvex/system_audio_events"};
 
     std::vector<Value> received;
+    // "chunk" and "error CODE: MESSAGE", in the order they arrived.
+    QStringList sequence;
     int errorEvents = 0;
     int doneEvents = 0;
     bool offUiThread = false;
@@ -209,23 +217,76 @@ TEST_F(SystemAudioHostFixture, ANewListenAfterACancelReceivesTheChunks) {
     EXPECT_EQ(received.size(), 1u);
 }
 
-TEST_F(SystemAudioHostFixture, ACaptureFailureSendsNoErrorEventAndIsLogged) {
-    script->addRun([] {
-        ScriptedRun broken;
-        broken.openError = std::string("WASAPI: failed to get default output device");
-        return broken;
-    }());
+// ---- A capture that fails ----
+
+struct CaptureFailureCase {
+    const char* name;
+    ScriptedRun run;
+    QStringList sequence;
+};
+
+class CaptureFailure : public SystemAudioHostFixture,
+                       public ::testing::WithParamInterface<CaptureFailureCase> {};
+
+TEST_P(CaptureFailure, SendsOneErrorEventAfterTheChunksAndAStopAndStartRecover) {
+    script->addRun(GetParam().run);
     tarvex::test::LogCapture log;
     auto subscription = listen();
+    EXPECT_EQ(await(methods.invokeMethod("start", ValueMap{{"chunk_ms", int32_t(80)}})),
+              Value(true));
+    ASSERT_TRUE(script->waitUntilClosed(0));
+    ASSERT_TRUE(runUntil([&] { return errorEvents > 0; }));
+    drainEvents();
+    EXPECT_EQ(sequence, GetParam().sequence);
+    EXPECT_EQ(doneEvents, 0);
+    const QString message = GetParam().sequence.last().section(QStringLiteral(": "), 1);
+    EXPECT_TRUE(log.contains("[system_audio] capture failed: " + message))
+        << log.lines.join('\n').toStdString();
+
+    // What the application does on the error: stop, and later start again on a new device.
+    EXPECT_EQ(await(methods.invokeMethod("stop")), Value());
+    EXPECT_FALSE(capture->isRunning());
+    EXPECT_EQ(await(methods.invokeMethod("start")), Value(true));
+    ASSERT_TRUE(script->waitUntilPolledIdle(1, 1));
+    EXPECT_EQ(script->devicesMade(), 2u);
+    EXPECT_EQ(await(methods.invokeMethod("stop")), Value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CaptureFailure,
+    ::testing::Values(
+        CaptureFailureCase{"deviceMissing",
+                           [] {
+                               ScriptedRun broken;
+                               broken.openError =
+                                   std::string("WASAPI: failed to get default output device");
+                               return broken;
+                           }(),
+                           {"error capture_failed: WASAPI: failed to get default output device"}},
+        CaptureFailureCase{"pollFailsMidRun",
+                           {mono16k(),
+                            {},
+                            {},
+                            {level(0.5f, 1281), ScriptedStep::idle(), ScriptedStep::pollFailure()},
+                            false},
+                           {"chunk", "error capture_failed: WASAPI: GetNextPacketSize failed"}},
+        CaptureFailureCase{
+            "readFailsMidRun",
+            {mono16k(), {}, {}, {level(0.5f, 2 * 1280 + 1), ScriptedStep::readFailure()}, false},
+            {"chunk", "chunk", "error capture_failed: WASAPI: GetBuffer failed"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SystemAudioHostFixture, AFailureWithoutAListenerIsOnlyLogged) {
+    script->addRun({mono16k(), {}, {}, {ScriptedStep::pollFailure()}, false});
+    tarvex::test::LogCapture log;
     EXPECT_EQ(await(methods.invokeMethod("start")), Value(true));
     ASSERT_TRUE(script->waitUntilClosed(0));
+    ASSERT_TRUE(runUntil([&] {
+        return log.contains("[system_audio] capture failed: WASAPI: GetNextPacketSize failed");
+    }));
+    auto subscription = listen();
     drainEvents();
-    EXPECT_TRUE(received.empty());
-    EXPECT_EQ(errorEvents, 0);
-    EXPECT_EQ(doneEvents, 0);
-    EXPECT_TRUE(
-        log.contains("[system_audio] capture failed: WASAPI: failed to get default output device"))
-        << log.lines.join('\n').toStdString();
+    EXPECT_EQ(errorEvents, 0) << "a later listener does not get an old failure";
     EXPECT_EQ(await(methods.invokeMethod("stop")), Value());
 }
 
@@ -268,6 +329,83 @@ INSTANTIATE_TEST_SUITE_P(Durations, ServiceChunkDuration,
                          ::testing::Values(ServiceCase{0.6, 19200}, ServiceCase{0.05, 2560},
                                            ServiceCase{3.0, 64000}),
                          [](const auto& p) { return std::to_string(p.param.bytes) + "bytes"; });
+
+TEST_F(SystemAudioHostFixture, ADeviceLostMidRunStopsTheServiceAndTheCaptureThenIsReported) {
+    script->addRun({mono16k(),
+                    {},
+                    {},
+                    {ScriptedStep::gate(), level(0.5f, 1281), ScriptedStep::idle(),
+                     ScriptedStep::pollFailure()},
+                    false});
+    SystemAudioCaptureService service(&messenger);
+    std::vector<QByteArray> chunks;
+    std::vector<std::exception_ptr> reports;
+    bool captureRunningAtReport = true;
+    await(service.start([&](QByteArray chunk) { chunks.push_back(std::move(chunk)); }, 0.08,
+                        [&](std::exception_ptr error) {
+                            reports.push_back(error);
+                            captureRunningAtReport = capture->isRunning();
+                        }));
+    ASSERT_TRUE(script->waitUntilAtGate(0));
+    script->openGate();
+    ASSERT_TRUE(runUntil([&] { return !reports.empty(); }));
+    drainEvents();
+
+    ASSERT_EQ(reports.size(), 1u);
+    try {
+        std::rethrow_exception(reports[0]);
+    } catch (const PlatformException& e) {
+        EXPECT_EQ(e.code(), QString::fromLatin1(kCaptureFailedCode));
+        EXPECT_EQ(e.message(), "WASAPI: GetNextPacketSize failed");
+    } catch (...) {
+        ADD_FAILURE() << "not a PlatformException";
+    }
+    EXPECT_EQ(chunks.size(), 1u) << "the chunk before the failure arrived";
+    EXPECT_FALSE(captureRunningAtReport) << "the failed run was stopped on the host first";
+    EXPECT_FALSE(service.isRunning());
+
+    // A new start captures again, on a new device.
+    await(service.start([&](QByteArray chunk) { chunks.push_back(std::move(chunk)); }, 0.08));
+    ASSERT_TRUE(script->waitUntilPolledIdle(1, 1));
+    EXPECT_EQ(script->devicesMade(), 2u);
+    EXPECT_TRUE(capture->isRunning());
+    await(service.stop());
+}
+
+// ---- An interview whose loopback device dies ----
+
+TEST(InterviewOverLoopback, ALoopbackDeviceDyingMidInterviewLeavesItOnTheMicrophone) {
+    test::InterviewSessionRig rig;
+    auto script = std::make_shared<ScriptedLoopback>();
+    auto capture = std::make_shared<TarvexLoopbackCapture>(script->factory());
+    // The real host channels over a scripted device, in place of the rig's scripted host.
+    registerSystemAudioChannels(&rig.messenger, capture);
+    script->addRun({mono16k(), {}, {}, {ScriptedStep::gate(), ScriptedStep::pollFailure()}, false});
+    rig.startInterview();
+    ASSERT_TRUE(rig.vm->isSystemAudioActive());
+    ASSERT_EQ(rig.vm->statusMessage(), interview_texts::kListeningBoth);
+    ASSERT_TRUE(script->waitUntilAtGate(0));
+    // The clock stands still: this one waits in the mixer for a system-audio partner.
+    const QByteArray waiting = test::pcmWave(160, 1000);
+    rig.vm->handleMicChunk(waiting, "interview");
+
+    script->openGate();
+    ASSERT_TRUE(runUntil([&] { return !rig.vm->isSystemAudioActive(); }));
+    EXPECT_EQ(rig.vm->statusMessage(), interview_texts::kListeningMic);
+    EXPECT_EQ(rig.vm->errorMessage(), interview_texts::kSystemAudioUnavailable);
+    EXPECT_TRUE(rig.vm->isInterviewActive());
+    EXPECT_TRUE(rig.mic->isRunning());
+    EXPECT_FALSE(rig.systemAudio.isRunning());
+    EXPECT_FALSE(capture->isRunning()) << "the dead capture was stopped";
+
+    // The waiting chunk went out unmixed, and the next one follows at once.
+    const QByteArray next = test::pcmWave(160, 2000);
+    rig.vm->handleMicChunk(next, "interview");
+    ASSERT_TRUE(rig.waitForFrames("audio_chunk", 2));
+    drainEvents();
+    EXPECT_EQ(rig.audioSent(), (std::vector<QByteArray>{waiting, next}));
+    await(rig.vm->stopAll());
+}
 
 // ---- Only the main window has system audio ----
 

@@ -38,10 +38,16 @@ struct ScriptedAudioHost {
         MethodChannel(messenger, SystemAudioCaptureService::kMethodChannel)
             .setMethodCallHandler([this](const MethodCall& call, MethodReply reply) {
                 calls << call.method;
-                if (call.method == QLatin1String("start"))
-                    reply(MethodResult::success(startSucceeds));
-                else
+                if (call.method == QLatin1String("start")) {
+                    if (holdStart)
+                        pendingStart = reply;
+                    else
+                        reply(MethodResult::success(startSucceeds));
+                } else if (call.method == QLatin1String("stop") && holdStop) {
+                    pendingStop = reply;
+                } else {
                     reply(MethodResult::success());
+                }
             });
         StreamHandler stream;
         stream.onListen = [this](const Value&, std::shared_ptr<EventSink> s) {
@@ -64,8 +70,22 @@ struct ScriptedAudioHost {
         return true;
     }
 
+    // Answers a held start or stop.
+    void releaseStart() {
+        if (auto reply = std::exchange(pendingStart, {}))
+            reply(MethodResult::success(startSucceeds));
+    }
+    void releaseStop() {
+        if (auto reply = std::exchange(pendingStop, {})) reply(MethodResult::success());
+    }
+
     bool startSucceeds = true;
     bool pasteSucceeds = true;
+    // Held replies wait until the test releases them.
+    bool holdStart = false;
+    bool holdStop = false;
+    MethodReply pendingStart;
+    MethodReply pendingStop;
     QStringList calls;
     QStringList pasted;
     std::shared_ptr<EventSink> sink;
@@ -119,6 +139,14 @@ struct InterviewSessionRig {
             auto j = nlohmann::json::parse(f.toStdString(), nullptr, false);
             if (!type || (j.is_object() && j.value("type", "") == type)) out.push_back(j);
         }
+        return out;
+    }
+    // The PCM of every audio chunk sent on the last connection, in order.
+    std::vector<QByteArray> audioSent() const {
+        std::vector<QByteArray> out;
+        for (const nlohmann::json& frame : frames("audio_chunk"))
+            out.push_back(QByteArray::fromBase64(
+                QByteArray::fromStdString(frame.value("data", std::string()))));
         return out;
     }
     // Waits until the peer has seen `count` frames of `type` on its last connection.

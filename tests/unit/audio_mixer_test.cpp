@@ -219,6 +219,24 @@ TEST(AudioMixer, ClearingEmptiesTheQueuesItNames) {
     EXPECT_TRUE(rig.pumpAt(5000).empty());
 }
 
+TEST(AudioMixer, TakingTheMicrophoneQueueHandsItOverUnmixedInOrderAndLeavesTheSystemQueue) {
+    MixerRig rig;
+    // Close enough in time to be paired by a pump: taking them must not mix them.
+    rig.systemAt(0, numbered(90, 320));
+    for (int i = 1; i <= 3; ++i) rig.micAt(50 * i, numbered(i, 320));
+
+    const std::vector<QByteArray> taken = rig.mixer.takeMicQueue();
+    std::vector<int> numbers;
+    for (const QByteArray& chunk : taken) numbers.push_back(numberOf(chunk));
+    EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+    for (const QByteArray& chunk : taken) EXPECT_EQ(chunk, numbered(numberOf(chunk), 320));
+    EXPECT_TRUE(rig.mixer.micQueue().empty());
+    EXPECT_TRUE(rig.mixer.takeMicQueue().empty());
+    const auto rest = rig.pumpAt(1000);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(numberOf(rest[0]), 90);
+}
+
 TEST(AudioMixerAgc, LevelledSystemChunksCarryTheSmoothedGainFromOneToTheNext) {
     MixerRig rig;
     const QByteArray chunk = tone(3000, 1600);  // RMS exactly 3000

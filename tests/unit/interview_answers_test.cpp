@@ -78,6 +78,22 @@ TEST(InterviewState, FormattedTimeUsesTwoDigitsOnThe24HourClock) {
     EXPECT_EQ(item.formattedTime(), "23:59:00");
 }
 
+TEST(InterviewState, TheTranscriptHistoryIsASnapshotThatLaterChangesLeaveAlone) {
+    InterviewSessionRig rig;
+    rig.vm->onTranscript(QStringLiteral("What is RAII?"));
+    const auto& held = rig.vm->transcriptHistory();
+    ASSERT_EQ(held.size(), 1u);
+    // Enough phrases to trim the live list, then a stop that empties it.
+    for (int i = 0; i < InterviewViewModel::kMaxTranscriptItems; ++i)
+        rig.vm->onTranscript(QStringLiteral("phrase %1").arg(i));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held.front().text, "What is RAII?");
+    await(rig.vm->stopAll());
+    EXPECT_TRUE(rig.vm->transcriptHistory().empty());
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held.front().text, "What is RAII?");
+}
+
 TEST(InterviewState, AfterADictationStopsPhrasesGoToTheTranscriptAgain) {
     InterviewSessionRig rig;
     await(rig.vm->setAppMode(AppMode::whisper));

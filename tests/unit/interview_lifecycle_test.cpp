@@ -1,3 +1,4 @@
+#include "app/platform/microphone/microphone_recorder.h"
 #include "app/session/interview_texts.h"
 #include "app/support/state_error.h"
 #include "tests/support/interview_session_rig.h"
@@ -262,16 +263,211 @@ TEST(InterviewLifecycle, InterviewTuningRestartsRunningSystemAudioWithTheNewChun
     EXPECT_EQ(rig.vm->interviewVoiceSettings().chunkDurationSeconds(), 1.5);
 }
 
-TEST(InterviewLifecycle, LosingAndRegainingTheLinkShowsInTheStatusLine) {
+namespace {
+
+struct LinkReturnCase {
+    const char* name;
+    AppMode mode;
+    bool systemAudio;
+    const QString& listening;
+};
+
+}  // namespace
+
+class LinkReturn : public ::testing::TestWithParam<LinkReturnCase> {};
+
+TEST_P(LinkReturn, RestoresTheListeningLineOfTheRunningActivity) {
+    const LinkReturnCase& c = GetParam();
     InterviewSessionRig rig;
+    await(rig.vm->setAppMode(c.mode));
+    rig.vm->setSystemAudioEnabled(c.systemAudio);
     rig.startInterview();
-    ASSERT_EQ(rig.vm->statusMessage(), texts::kListeningBoth);
+    ASSERT_EQ(rig.vm->statusMessage(), c.listening);
     rig.peer.last()->socket->close();
     ASSERT_TRUE(runUntil([&] { return rig.vm->statusMessage() == texts::kReconnecting; }));
+    const size_t connections = rig.peer.connections.size();
+    ASSERT_TRUE(rig.reconnectTimer->fire());
+    ASSERT_TRUE(runUntil([&] { return rig.ws->isConnected(); }));
+    drainEvents();
+    EXPECT_GT(rig.peer.connections.size(), connections);
+    EXPECT_EQ(rig.vm->statusMessage(), c.listening);
+    EXPECT_EQ(rig.vm->isSystemAudioActive(), c.mode == AppMode::interview && c.systemAudio);
+}
+
+INSTANTIATE_TEST_SUITE_P(Activities, LinkReturn,
+                         ::testing::Values(LinkReturnCase{"interviewWithBoth", AppMode::interview,
+                                                          true, texts::kListeningBoth},
+                                           LinkReturnCase{"interviewMicOnly", AppMode::interview,
+                                                          false, texts::kListeningMic},
+                                           LinkReturnCase{"dictation", AppMode::whisper, true,
+                                                          texts::kDictationStarted}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- A capture that dies while it runs ----
+
+namespace {
+
+struct DyingMicCase {
+    const char* name;
+    AppMode mode;
+    const char* closeReason;
+};
+
+}  // namespace
+
+class MicrophoneDyingMidActivity : public ::testing::TestWithParam<DyingMicCase> {};
+
+TEST_P(MicrophoneDyingMidActivity, EndsItAsAFailedStartWouldAndANewStartWorks) {
+    const DyingMicCase& c = GetParam();
+    InterviewSessionRig rig;
+    await(rig.vm->setAppMode(c.mode));
+    rig.startInterview();
+    const bool interview = c.mode == AppMode::interview;
+    ASSERT_TRUE(interview ? rig.vm->isInterviewActive() : rig.vm->isWhisperDictationActive());
+    ASSERT_EQ(rig.vm->isSystemAudioActive(), interview);
+    rig.sendFromServer({{"type", "transcript"}, {"text", "words so far"}});
+    ASSERT_TRUE(runUntil([&] {
+        return !rig.vm->currentQuestion().isEmpty() || !rig.vm->lastDictationText().isEmpty();
+    }));
+
+    ASSERT_TRUE(rig.recorder->fail(std::make_exception_ptr(MicrophoneError("device unplugged"))));
+    ASSERT_TRUE(runUntil([&] { return rig.ws->lastError() == QString(c.closeReason); }));
+    EXPECT_FALSE(rig.vm->isInterviewActive());
+    EXPECT_FALSE(rig.vm->isWhisperDictationActive());
+    EXPECT_FALSE(rig.vm->isSystemAudioActive());
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kError);
+    EXPECT_EQ(rig.vm->errorMessage(), texts::kMicFailedPrefix + "device unplugged");
+    EXPECT_FALSE(rig.ws->wantConnected());
+    EXPECT_FALSE(rig.ws->isConnected());
+    EXPECT_FALSE(rig.mic->isRunning());
+    EXPECT_FALSE(rig.recorder->listening());
+    EXPECT_EQ(rig.host.calls.count("stop"), interview ? 1 : 0) << "system audio is stopped too";
+    EXPECT_FALSE(rig.systemAudio.isRunning());
+    EXPECT_TRUE(rig.host.pasted.isEmpty());
+
+    await(rig.vm->togglePrimaryAction());
+    EXPECT_TRUE(interview ? rig.vm->isInterviewActive() : rig.vm->isWhisperDictationActive());
+    EXPECT_TRUE(rig.mic->isRunning());
+    EXPECT_EQ(rig.recorder->starts.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Activities, MicrophoneDyingMidActivity,
+    ::testing::Values(DyingMicCase{"interview", AppMode::interview, "mic_failed"},
+                      DyingMicCase{"dictation", AppMode::whisper, "dictation_mic_failed"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(InterviewLifecycle, SystemAudioDyingWhileTheLinkIsAwayShowsTheMicrophoneLineOnItsReturn) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    ASSERT_TRUE(rig.vm->isSystemAudioActive());
+    rig.peer.last()->socket->close();
+    ASSERT_TRUE(runUntil([&] { return rig.vm->statusMessage() == texts::kReconnecting; }));
+
+    ASSERT_TRUE(rig.host.sink);
+    rig.host.sink->error("capture_failed", "WASAPI: GetNextPacketSize failed");
+    ASSERT_TRUE(runUntil([&] { return !rig.vm->isSystemAudioActive(); }));
+    EXPECT_EQ(rig.vm->errorMessage(), texts::kSystemAudioUnavailable);
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kReconnecting) << "the link is still away";
+    EXPECT_TRUE(rig.vm->isInterviewActive());
+    EXPECT_TRUE(rig.mic->isRunning());
+    EXPECT_EQ(rig.host.calls.count("stop"), 1) << "the dead capture is stopped on the host";
+
     ASSERT_TRUE(rig.reconnectTimer->fire());
     ASSERT_TRUE(runUntil([&] { return rig.vm->statusMessage() == texts::kListeningMic; }));
-    EXPECT_TRUE(rig.vm->isSystemAudioActive()) << "the line says microphone even with both";
+    EXPECT_EQ(rig.vm->errorMessage(), texts::kSystemAudioUnavailable);
 }
+
+// ---- System audio switched off, and stops or mode changes that overtake a start ----
+
+TEST(InterviewLifecycle, SwitchingSystemAudioOffSendsTheWaitingMicrophoneChunksAtOnceInOrder) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    ASSERT_TRUE(rig.vm->isSystemAudioActive());
+    const QByteArray first = pcmWave(160, 1000);
+    const QByteArray second = pcmWave(160, 2000);
+    const QByteArray third = pcmWave(160, 3000);
+    // The clock stands still: both wait in the mixer for a system-audio partner.
+    rig.vm->handleMicChunk(first, "interview");
+    rig.vm->handleMicChunk(second, "interview");
+    rig.vm->setSystemAudioEnabled(false);
+    ASSERT_TRUE(runUntil([&] { return !rig.vm->isSystemAudioActive(); }));
+    rig.vm->handleMicChunk(third, "interview");
+    ASSERT_TRUE(rig.waitForFrames("audio_chunk", 3));
+    drainEvents();
+    EXPECT_EQ(rig.audioSent(), (std::vector<QByteArray>{first, second, third}));
+    EXPECT_TRUE(rig.vm->isInterviewActive());
+}
+
+TEST(InterviewLifecycle, AStopWhileATuningChangeRestartsSystemAudioStartsNothing) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    rig.host.holdStop = true;
+    auto applying = rig.vm->applyVoiceSettings(
+        rig.vm->interviewVoiceSettings().copyWith({.chunkDurationSeconds = 1.5}));
+    ASSERT_TRUE(runUntil([&] { return bool(rig.host.pendingStop); }));
+    await(rig.vm->stopAll());
+    ASSERT_EQ(rig.vm->statusMessage(), texts::kStopped);
+    rig.host.releaseStop();
+    await(std::move(applying));
+    drainEvents();
+    EXPECT_EQ(rig.host.calls.count("start"), 1) << rig.host.calls.join(",").toStdString();
+    EXPECT_FALSE(rig.systemAudio.isRunning());
+    EXPECT_FALSE(rig.vm->isSystemAudioActive());
+    EXPECT_FALSE(rig.vm->isInterviewActive());
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kStopped);
+    EXPECT_EQ(rig.vm->interviewVoiceSettings().chunkDurationSeconds(), 1.5);
+}
+
+TEST(InterviewLifecycle, AStopWhileSystemAudioIsSwitchedOnKeepsItOffAndTheStoppedLine) {
+    InterviewSessionRig rig;
+    rig.startInterview();
+    rig.vm->setSystemAudioEnabled(false);
+    ASSERT_TRUE(runUntil([&] { return !rig.vm->isSystemAudioActive(); }));
+    rig.host.holdStart = true;
+    rig.vm->setSystemAudioEnabled(true);
+    ASSERT_TRUE(runUntil([&] { return bool(rig.host.pendingStart); }));
+    await(rig.vm->stopAll());
+    rig.host.releaseStart();
+    drainEvents();
+    EXPECT_FALSE(rig.vm->isSystemAudioActive());
+    EXPECT_FALSE(rig.systemAudio.isRunning());
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kStopped);
+}
+
+// The link is up at once (its handshake is not awaited), so the wait a start can be caught in is
+// the microphone's start.
+class ModeChangeDuringAStart : public ::testing::TestWithParam<AppMode> {};
+
+TEST_P(ModeChangeDuringAStart, CancelsItAndLeavesNothingRunning) {
+    const AppMode from = GetParam();
+    const AppMode to = from == AppMode::interview ? AppMode::whisper : AppMode::interview;
+    InterviewSessionRig rig;
+    await(rig.vm->setAppMode(from));
+    rig.recorder->holdStart = true;
+    auto starting = rig.vm->togglePrimaryAction();
+    ASSERT_TRUE(runUntil([&] { return !rig.recorder->starts.empty(); }));
+    await(rig.vm->setAppMode(to));
+    rig.recorder->releaseStart();
+    await(std::move(starting));
+    drainEvents();
+
+    EXPECT_EQ(rig.vm->appMode(), to);
+    EXPECT_FALSE(rig.vm->isInterviewActive());
+    EXPECT_FALSE(rig.vm->isWhisperDictationActive());
+    EXPECT_FALSE(rig.vm->isSystemAudioActive());
+    EXPECT_FALSE(rig.mic->isRunning());
+    EXPECT_FALSE(rig.recorder->recording);
+    EXPECT_FALSE(rig.host.calls.contains("start"));
+    EXPECT_FALSE(rig.ws->wantConnected()) << "the link of the cancelled start is closed";
+    for (const QString& listening :
+         {texts::kListeningBoth, texts::kListeningMic, texts::kDictationStarted})
+        EXPECT_NE(rig.vm->statusMessage(), listening);
+}
+
+INSTANTIATE_TEST_SUITE_P(From, ModeChangeDuringAStart,
+                         ::testing::Values(AppMode::interview, AppMode::whisper),
+                         [](const auto& p) { return appModeName(p.param).toStdString(); });
 
 TEST(InterviewLifecycle, LosingTheLinkWhileIdleChangesNoStatus) {
     InterviewSessionRig rig;

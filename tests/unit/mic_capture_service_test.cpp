@@ -240,6 +240,34 @@ TEST_F(MicFixture, AStreamErrorStopsEverythingAndIsRaisedAgainUnawaited) {
     EXPECT_EQ(chunks.size(), 1u);
 }
 
+TEST_F(MicFixture, AStreamErrorGoesToTheCallbackOfItsRunOnceCaptureHasStopped) {
+    struct Report {
+        std::exception_ptr error;
+        bool runningThen = true;
+        int stopsThen = 0;
+    };
+    std::vector<Report> reports;
+    await(service->start(collect(), withChunk(0.75), [&](std::exception_ptr e) {
+        reports.push_back({e, service->isRunning(), recorder->stops});
+    }));
+    const auto error = std::make_exception_ptr(MicrophoneError("device unplugged"));
+    ASSERT_TRUE(recorder->fail(error));
+
+    ASSERT_TRUE(runUntil([&] { return !reports.empty(); }));
+    drainEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].error, error);
+    EXPECT_FALSE(reports[0].runningThen) << "reported only after the capture has stopped";
+    EXPECT_EQ(reports[0].stopsThen, 1);
+    EXPECT_TRUE(uncaught.empty()) << "a run's own callback takes the error";
+
+    // The callback belongs to that run: a run started without one leaves errors uncaught.
+    startWith(0.75);
+    ASSERT_TRUE(recorder->fail(std::make_exception_ptr(MicrophoneError("again"))));
+    ASSERT_TRUE(runUntil([&] { return !uncaught.empty(); }));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
 TEST(MicCaptureService, LogsAStreamErrorWhenNobodyTakesIt) {
     auto fake = std::make_unique<FakeMicrophoneRecorder>();
     FakeMicrophoneRecorder* recorder = fake.get();

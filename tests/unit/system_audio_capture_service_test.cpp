@@ -34,7 +34,10 @@ struct ScriptedHost {
                     else
                         reply(startReply);
                 } else if (call.method == "stop") {
-                    reply(stopReply);
+                    if (holdStopReply)
+                        pendingStopReply = reply;
+                    else
+                        reply(stopReply);
                 } else {
                     reply(MethodResult::notImplemented());
                 }
@@ -62,6 +65,8 @@ struct ScriptedHost {
     MethodResult stopReply = MethodResult::success();
     bool holdStartReply = false;
     MethodReply pendingStartReply;
+    bool holdStopReply = false;
+    MethodReply pendingStopReply;
     std::shared_ptr<EventSink> sink;
 
 private:
@@ -73,12 +78,34 @@ struct SystemAudioFixture : ::testing::Test {
         return [this](QByteArray chunk) { chunks.push_back(chunk); };
     }
     void startWith(double seconds) { await(service.start(collect(), seconds)); }
+    // Starts with a stream error callback that notes what it got and how the service was then.
+    void startReporting() {
+        await(service.start(collect(), 0.6, [this](std::exception_ptr e) {
+            reports.push_back(e);
+            runningAtReport = service.isRunning();
+            journalAtReport = host.journal;
+        }));
+    }
 
     Messenger messenger;
     ScriptedHost host{&messenger};
     Service service{&messenger};
     std::vector<QByteArray> chunks;
+    std::vector<std::exception_ptr> reports;
+    bool runningAtReport = true;
+    QStringList journalAtReport;
 };
+
+// The code and message of a reported PlatformException.
+std::pair<QString, QString> platformError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const PlatformException& e) {
+        return {e.code(), e.message()};
+    } catch (...) {
+        return {QStringLiteral("not a PlatformException"), {}};
+    }
+}
 
 Value startArgument(int32_t chunkMs) {
     return Value(ValueMap{{"chunk_ms", chunkMs}});
@@ -149,7 +176,9 @@ TEST_F(SystemAudioFixture, TurnsByteArraysAndIntegerListsIntoChunksAndSkipsTheRe
     host.sink->success(ValueMap{{"bytes", QByteArray("x")}});
     host.sink->success(Value());
     host.sink->success(true);
-    host.sink->success(ValueList{int32_t(1), "two"});  // broken: logged, nothing delivered
+    host.sink->success(ValueList{int32_t(1), "two"});
+    host.sink->success(ValueList{int32_t(7), 1.5});
+    host.sink->success(ValueList{Value()});
     host.sink->success(QByteArray("after"));
     ASSERT_TRUE(runUntil([&] { return chunks.size() == 3; }));
     drainEvents();
@@ -157,8 +186,9 @@ TEST_F(SystemAudioFixture, TurnsByteArraysAndIntegerListsIntoChunksAndSkipsTheRe
     EXPECT_EQ(chunks[0], QByteArray("abc"));
     EXPECT_EQ(chunks[1], QByteArray("\x01\x02\xff\x00\xff", 5));
     EXPECT_EQ(chunks[2], QByteArray("after"));
-    EXPECT_TRUE(log.contains("[system_audio] event decode failed: "))
-        << log.lines.join("\n").toStdString();
+    EXPECT_TRUE(log.lines.filter("[system_audio]").isEmpty())
+        << "what is not a chunk is skipped silently: " << log.lines.join("\n").toStdString();
+    EXPECT_TRUE(service.isRunning());
 }
 
 TEST_F(SystemAudioFixture, ACallbackThatThrowsIsLoggedAndTheStreamGoesOn) {
@@ -179,18 +209,80 @@ TEST_F(SystemAudioFixture, ACallbackThatThrowsIsLoggedAndTheStreamGoesOn) {
     EXPECT_TRUE(service.isRunning());
 }
 
-TEST_F(SystemAudioFixture, AStreamErrorIsLoggedAndTheSubscriptionStays) {
-    startWith(0.6);
+TEST_F(SystemAudioFixture, AStreamErrorStopsTheRunThenReachesItsCallback) {
+    startReporting();
     ASSERT_TRUE(host.hasListener());
+    const auto sink = host.sink;
     LogCapture log;
-    host.sink->error("E_DEVICE", "device lost");
-    host.sink->success(QByteArray("still here"));
-    ASSERT_TRUE(runUntil([&] { return chunks.size() == 1; }));
+    sink->success(QByteArray("before"));
+    sink->error("capture_failed", "WASAPI: GetNextPacketSize failed");
+    sink->error("capture_failed", "a second report of the same failure");
+    ASSERT_TRUE(runUntil([&] { return !reports.empty(); }));
+    ASSERT_TRUE(runUntil([&] { return host.journal.contains("cancel"); }));
+    drainEvents();
+
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(platformError(reports[0]),
+              std::make_pair(QStringLiteral("capture_failed"),
+                             QStringLiteral("WASAPI: GetNextPacketSize failed")));
+    EXPECT_FALSE(runningAtReport);
+    EXPECT_TRUE(journalAtReport.contains("stop")) << "the host is told to stop before the report";
+    EXPECT_EQ(host.journal, QStringList({"listen", "start", "stop", "cancel"}));
+    EXPECT_FALSE(service.isRunning());
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0], QByteArray("before"));
     EXPECT_TRUE(
-        log.contains("[system_audio] stream error: PlatformException(E_DEVICE, device lost)"))
+        log.contains("[system_audio] stream error: PlatformException(capture_failed, "
+                     "WASAPI: GetNextPacketSize failed)"))
         << log.lines.join("\n").toStdString();
+
+    sink->success(QByteArray("late"));
+    drainEvents();
+    EXPECT_EQ(chunks.size(), 1u);
+    startWith(0.6);  // the service starts again
     EXPECT_TRUE(service.isRunning());
-    EXPECT_FALSE(host.journal.contains("cancel"));
+    EXPECT_EQ(host.calls.size(), 3u);
+}
+
+TEST_F(SystemAudioFixture, AStreamErrorBeforeTheStartIsConfirmedFailsTheStart) {
+    host.holdStartReply = true;
+    auto starting =
+        service.start(collect(), 0.6, [&](std::exception_ptr e) { reports.push_back(e); });
+    ASSERT_TRUE(runUntil([&] { return bool(host.pendingStartReply) && host.sink; }));
+    host.sink->error("capture_failed", "WASAPI: failed to get default output device");
+    drainEvents();
+    host.pendingStartReply(MethodResult::success(true));
+    try {
+        await(std::move(starting));
+        FAIL() << "the start must fail";
+    } catch (const PlatformException& e) {
+        EXPECT_EQ(e.code(), "capture_failed");
+        EXPECT_EQ(e.message(), "WASAPI: failed to get default output device");
+    }
+    EXPECT_FALSE(service.isRunning());
+    ASSERT_TRUE(runUntil([&] { return host.journal.contains("cancel"); }));
+    EXPECT_EQ(host.journal, QStringList({"listen", "start", "stop", "cancel"}))
+        << "the host, which counts the capture as running, is told to stop";
+    EXPECT_TRUE(reports.empty()) << "the failed start says it; the callback does not";
+
+    host.holdStartReply = false;
+    startWith(0.6);
+    EXPECT_TRUE(service.isRunning());
+}
+
+TEST_F(SystemAudioFixture, AnErrorOfARunThatIsStoppingIsNotReported) {
+    startReporting();
+    ASSERT_TRUE(host.hasListener());
+    host.holdStopReply = true;
+    auto stopping = service.stop();
+    ASSERT_TRUE(runUntil([&] { return bool(host.pendingStopReply); }));
+    host.sink->error("capture_failed", "device gone while stopping");
+    drainEvents();
+    host.pendingStopReply(MethodResult::success());
+    await(std::move(stopping));
+    drainEvents();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(host.journal.count("stop"), 1);
 }
 
 enum class Failure { Refused, HostError, NoHandler };
