@@ -64,12 +64,17 @@ std::unique_ptr<ServerAssembly> assembleServer(const ServerOptions& options, Acc
     assembly->answerPool.setMaxThreadCount(options.chat ? 16 : 4);
     services.workers = &assembly->recognitionPool;
     services.answerWorkers = &assembly->answerPool;
+    assembly->tokens = std::make_unique<TokenAuthority>(signer, accounts);
+    DocumentWorkers::Options documents;
+    documents.pdfWorkerProgram = QCoreApplication::applicationFilePath();
+    documents.pdfWorkerArguments = {QString::fromLatin1(kPdfWorkerArgument)};
+    assembly->documents = std::make_unique<DocumentWorkers>(documents);
     assembly->api = std::make_unique<HttpApi>(
         options.allowPrivateFetch ? FetchPolicy::AllowPrivate : FetchPolicy::PublicOnly,
-        &assembly->answerPool);
+        assembly->documents.get());
     assembly->server = std::make_unique<AssistantServer>(
-        [&signer](const QString& token) { return signer.verify(token); }, services,
-        SignInServices{&accounts, &signer, &assembly->limiter, options.allowSignup},
+        [tokens = assembly->tokens.get()](const QString& token) { return tokens->verify(token); },
+        services, SignInServices{&accounts, &signer, &assembly->limiter, options.allowSignup},
         assembly->api.get());
     return assembly;
 }
@@ -86,6 +91,9 @@ int runServer(const ServerOptions& options, AccountStore& accounts, const TokenS
         const QString host = options.host.protocol() == QAbstractSocket::IPv6Protocol
                                  ? QLatin1Char('[') + options.host.toString() + QLatin1Char(']')
                                  : options.host.toString();
+        QTextStream(stderr) << "tarvex-server: at most "
+                            << assembly->server->connectionLimits().maxConnections
+                            << " connections at once (from the open-file limit)\n";
         std::printf("listening on %s:%u\n", qPrintable(host), unsigned(port));
         std::fflush(stdout);
         tarvex::quitOnTerminationSignals();

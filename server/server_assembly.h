@@ -1,6 +1,8 @@
 #pragma once
 
 #include "server/auth/login_rate_limiter.h"
+#include "server/auth/token_authority.h"
+#include "server/documents/document_workers.h"
 #include "server/http/assistant_server.h"
 #include "server/http/http_api.h"
 
@@ -15,12 +17,16 @@ class TokenSigner;
 struct ServerOptions;
 
 // A server built from the options, not yet listening. Members are destroyed in reverse: the
-// server (waiting for its sign-in checks) first, the pools its sessions use after it.
+// server (dropping queued sign-in checks, waiting for running ones) first, the pools its
+// sessions use after it.
 struct ServerAssembly {
-    // Recognition keeps the cores busy; answers get threads of their own.
+    // Recognition keeps the cores busy; answers get threads of their own, and documents a
+    // few worker processes and threads of theirs.
     QThreadPool recognitionPool;
     QThreadPool answerPool;
     LoginRateLimiter limiter;
+    std::unique_ptr<TokenAuthority> tokens;
+    std::unique_ptr<DocumentWorkers> documents;
     std::unique_ptr<HttpApi> api;
     std::unique_ptr<AssistantServer> server;
 };

@@ -1,7 +1,7 @@
 #include "server/server_commands.h"
 
 #include "server/auth/account_store.h"
-#include "server/auth/token_signer.h"
+#include "server/auth/token_authority.h"
 
 #include <QTextStream>
 
@@ -27,10 +27,22 @@ int createUserCommand(AccountStore& accounts, const QString& name) {
     return 0;
 }
 
-int issueTokenCommand(const AccountStore& accounts, const TokenSigner& signer,
-                      const QString& name) {
-    if (!accounts.exists(name)) return reportFailure("no such account");
-    QTextStream(stdout) << signer.issue(name.trimmed()) << "\n";
+int issueTokenCommand(const TokenAuthority& tokens, const QString& name) {
+    const std::optional<QString> token = tokens.issue(name);
+    if (!token) return reportFailure("no such account");
+    QTextStream(stdout) << *token << "\n";
+    return 0;
+}
+
+int deleteUserCommand(AccountStore& accounts, const QString& name) {
+    if (!accounts.deleteAccount(name)) return reportFailure("no such account");
+    QTextStream(stdout) << "deleted account " << name.trimmed() << "\n";
+    return 0;
+}
+
+int revokeTokensCommand(AccountStore& accounts, const QString& name) {
+    if (!accounts.revokeTokens(name)) return reportFailure("no such account");
+    QTextStream(stdout) << "revoked every token of " << name.trimmed() << "\n";
     return 0;
 }
 

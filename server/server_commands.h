@@ -5,7 +5,7 @@
 namespace tarvex::server {
 
 class AccountStore;
-class TokenSigner;
+class TokenAuthority;
 
 // Prints "tarvex-server: <message>" on standard error; returns the exit code for it, 1.
 int reportFailure(const QString& message);
@@ -15,6 +15,12 @@ int reportFailure(const QString& message);
 int createUserCommand(AccountStore& accounts, const QString& name);
 
 // --issue-token NAME: prints a bearer token for an existing account. Returns the exit code.
-int issueTokenCommand(const AccountStore& accounts, const TokenSigner& signer, const QString& name);
+int issueTokenCommand(const TokenAuthority& tokens, const QString& name);
+
+// --delete-user NAME: removes the account. Returns the exit code.
+int deleteUserCommand(AccountStore& accounts, const QString& name);
+
+// --revoke-tokens NAME: makes every token of the account stop working. Returns the exit code.
+int revokeTokensCommand(AccountStore& accounts, const QString& name);
 
 }  // namespace tarvex::server

@@ -126,13 +126,24 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
     const QCommandLineOption dataDir(
         "data-dir",
         "Folder for accounts and the token signing key (env TARVEX_SERVER_DATA_DIR; default: the "
-        "user's data folder/tarvex-server).",
+        "user's data folder/tarvex-server). Created owner-only (0700) when missing; an existing "
+        "folder keeps its mode, but one that others may write to is refused.",
         "DIR");
     const QCommandLineOption createUser(
         "create-user", "Create an account; the password is read from standard input. Then exit.",
         "NAME");
     const QCommandLineOption issueToken(
         "issue-token", "Print a bearer token for an existing account, then exit.", "NAME");
+    const QCommandLineOption deleteUser(
+        "delete-user",
+        "Delete an account, then exit. Its tokens stop working at once, in a running server too.",
+        "NAME");
+    const QCommandLineOption revokeTokens(
+        "revoke-tokens",
+        "Revoke every token issued for an account, then exit. They stop working at once, in a "
+        "running server too (open realtime sessions end at their next message); the account "
+        "signs in again for a new one.",
+        "NAME");
     const QCommandLineOption allowSignup(
         "allow-signup",
         "Offer a sign-up form on the sign-in page (env TARVEX_SERVER_ALLOW_SIGNUP=1). Off by "
@@ -154,7 +165,8 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
         "Seconds to wait for an OpenAI-compatible service before giving up (env "
         "TARVEX_SERVER_BACKEND_TIMEOUT; default 60).",
         "SECONDS");
-    parser.addOptions({help, version, listen, dataDir, createUser, issueToken, allowSignup,
+    parser.addOptions({help, version, listen, dataDir, createUser, issueToken, deleteUser,
+                       revokeTokens, allowSignup,
                        allowPrivateFetch, stt.url, stt.model, stt.keyFile, answer.url, answer.model,
                        answer.keyFile, backendTimeout});
 
@@ -199,6 +211,8 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
                         .filePath(QStringLiteral("tarvex-server"));
     if (parser.isSet(createUser)) o.createUser = parser.value(createUser);
     if (parser.isSet(issueToken)) o.issueToken = parser.value(issueToken);
+    if (parser.isSet(deleteUser)) o.deleteUser = parser.value(deleteUser);
+    if (parser.isSet(revokeTokens)) o.revokeTokens = parser.value(revokeTokens);
     o.allowSignup = parser.isSet(allowSignup) || truthy(fromEnv("TARVEX_SERVER_ALLOW_SIGNUP"));
     o.allowPrivateFetch =
         parser.isSet(allowPrivateFetch) || truthy(fromEnv("TARVEX_SERVER_ALLOW_PRIVATE_FETCH"));

@@ -18,6 +18,8 @@ struct ServerOptions {
     QString dataDir;
     std::optional<QString> createUser;
     std::optional<QString> issueToken;
+    std::optional<QString> deleteUser;
+    std::optional<QString> revokeTokens;
     bool allowSignup = false;
     bool allowPrivateFetch = false;
     // Set: recognition or answers go to that OpenAI-compatible service instead of the offline

@@ -99,8 +99,7 @@ nlohmann::ordered_json chatCompletionBody(const AnswerRequestData& request,
 }
 
 QString chatCompletionText(const QByteArray& body) {
-    const auto json =
-        nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    const auto json = parseReplyJson(body);
     const auto fail = [] {
         throw std::runtime_error("the answer service replied without an answer text");
     };

@@ -61,6 +61,13 @@ bool validPassword(const QByteArray& utf8) {
            utf8.size() <= AccountStore::kMaxPasswordBytes;
 }
 
+// Random, positive and exact in any JSON number (below 2^53), never 0.
+qint64 newTokenGeneration() {
+    quint64 value = 0;
+    randombytes_buf(&value, sizeof value);
+    return static_cast<qint64>(value % ((quint64(1) << 53) - 1)) + 1;
+}
+
 std::string hashPassword(const QByteArray& password) {
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(
@@ -121,6 +128,24 @@ AccountStore::AccountStore(QString sqlitePath) : path_(std::move(sqlitePath)) {
     const Statement owned(create);
     if (sqlite3_step(create) != SQLITE_DONE)
         fail("cannot set up account database", path_, sqlite3_errmsg(db_.get()));
+    addTokenGenerationColumn();
+}
+
+// Databases from before token generations get the column, every existing account at 0.
+void AccountStore::addTokenGenerationColumn() {
+    Statement columns = prepare(db_.get(), "PRAGMA table_info(accounts)");
+    while (sqlite3_step(columns.get()) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
+        if (name && std::strcmp(name, "token_generation") == 0) return;
+    }
+    char* error = nullptr;
+    if (sqlite3_exec(db_.get(),
+                     "ALTER TABLE accounts ADD COLUMN token_generation INTEGER NOT NULL DEFAULT 0",
+                     nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string detail = error ? error : "";
+        sqlite3_free(error);
+        fail("cannot set up account database", path_, detail.c_str());
+    }
 }
 
 AccountStore::~AccountStore() = default;
@@ -158,11 +183,13 @@ bool AccountStore::createAccount(QString name, QString password) {
     if (storedHash(*normalized)) return false;
 
     const std::string hash = hashPassword(secret);
-    Statement insert = prepare(
-        db_.get(), "INSERT INTO accounts(name, password_hash, created_at) VALUES(?1, ?2, ?3)");
+    Statement insert = prepare(db_.get(),
+                               "INSERT INTO accounts(name, password_hash, created_at, "
+                               "token_generation) VALUES(?1, ?2, ?3, ?4)");
     bindText(insert.get(), 1, normalized->toUtf8());
     bindText(insert.get(), 2, QByteArray::fromStdString(hash));
     sqlite3_bind_int64(insert.get(), 3, QDateTime::currentSecsSinceEpoch());
+    sqlite3_bind_int64(insert.get(), 4, newTokenGeneration());
     const int rc = sqlite3_step(insert.get());
     if (rc == SQLITE_DONE) return true;
     if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
@@ -187,6 +214,48 @@ bool AccountStore::verify(QString name, QString password) const {
 bool AccountStore::exists(QString name) const {
     const std::optional<QString> normalized = normalizeName(name);
     return normalized && storedHash(*normalized).has_value();
+}
+
+bool AccountStore::deleteAccount(QString name) {
+    const std::optional<QString> normalized = normalizeName(name);
+    if (!normalized) return false;
+    Statement remove = prepare(db_.get(), "DELETE FROM accounts WHERE name = ?1");
+    bindText(remove.get(), 1, normalized->toUtf8());
+    if (sqlite3_step(remove.get()) != SQLITE_DONE)
+        throw std::runtime_error(std::string("account database error: ") +
+                                 sqlite3_errmsg(db_.get()));
+    return sqlite3_changes(db_.get()) > 0;
+}
+
+bool AccountStore::revokeTokens(QString name) {
+    const std::optional<QString> normalized = normalizeName(name);
+    if (!normalized) return false;
+    const std::optional<qint64> current = tokenGeneration(*normalized);
+    if (!current) return false;
+    qint64 next = newTokenGeneration();
+    while (next == *current) next = newTokenGeneration();
+    Statement update =
+        prepare(db_.get(), "UPDATE accounts SET token_generation = ?2 WHERE name = ?1");
+    bindText(update.get(), 1, normalized->toUtf8());
+    sqlite3_bind_int64(update.get(), 2, next);
+    if (sqlite3_step(update.get()) != SQLITE_DONE)
+        throw std::runtime_error(std::string("account database error: ") +
+                                 sqlite3_errmsg(db_.get()));
+    return sqlite3_changes(db_.get()) > 0;
+}
+
+std::optional<qint64> AccountStore::tokenGeneration(QString name) const {
+    const std::optional<QString> normalized = normalizeName(name);
+    if (!normalized) return std::nullopt;
+    Statement select =
+        prepare(db_.get(), "SELECT token_generation FROM accounts WHERE name = ?1");
+    bindText(select.get(), 1, normalized->toUtf8());
+    const int rc = sqlite3_step(select.get());
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW)
+        throw std::runtime_error(std::string("account database error: ") +
+                                 sqlite3_errmsg(db_.get()));
+    return static_cast<qint64>(sqlite3_column_int64(select.get(), 0));
 }
 
 }  // namespace tarvex::server

@@ -41,6 +41,19 @@ public:
 
     bool exists(QString name) const;
 
+    // Removes the account; false when there is none. Its tokens stop working at once.
+    bool deleteAccount(QString name);
+
+    // Gives the account a new token generation, so every token issued before stops working at
+    // its next use; false when there is no such account.
+    bool revokeTokens(QString name);
+
+    // The generation tokens of this account must carry, or nothing when it does not exist. A new
+    // account starts at a random generation, so tokens of a deleted account of the same name
+    // never fit; accounts from before generations existed start at 0, which tokens without one
+    // carry. Reads the database on every call: revocation by another process counts at once.
+    std::optional<qint64> tokenGeneration(QString name) const;
+
     // The trimmed name when it is acceptable as an account name.
     static std::optional<QString> normalizeName(const QString& name);
 
@@ -50,6 +63,7 @@ public:
 
 private:
     std::optional<std::string> storedHash(const QString& name) const;
+    void addTokenGenerationColumn();
 
     struct Closer {
         void operator()(sqlite3* db) const;

@@ -36,10 +36,7 @@ bool LoginRateLimiter::allowed(const QString& key) const {
     return it == entries_.cend() || !isLocked(*it, now);
 }
 
-void LoginRateLimiter::recordFailure(const QString& key) {
-    const qint64 now = now_();
-    const std::lock_guard lock(mutex_);
-
+LoginRateLimiter::Entry& LoginRateLimiter::entryFor(const QString& key, qint64 now) {
     if (now - lastSweep_ >= window_) {
         dropStale(now);
         lastSweep_ = now;
@@ -52,19 +49,70 @@ void LoginRateLimiter::recordFailure(const QString& key) {
         }
         it = entries_.insert(key, Entry{});
     }
-    Entry& entry = *it;
+    return *it;
+}
+
+void LoginRateLimiter::failLocked(Entry& entry, qint64 now, int maxFailures) {
     // Attempts refused during a lockout neither count nor extend it.
     if (isLocked(entry, now)) return;
-    if (entry.lockedUntil != 0) entry = Entry{};  // lockout served: start afresh
-
+    if (entry.lockedUntil != 0) {
+        // Lockout served: start afresh.
+        entry.failures.clear();
+        entry.lockedUntil = 0;
+    }
     entry.lastFailure = now;
     auto& failures = entry.failures;
     failures.erase(failures.begin(), std::find_if(failures.begin(), failures.end(),
                                                   [&](qint64 t) { return now - t < window_; }));
     failures.push_back(now);
-    if (static_cast<int>(failures.size()) >= maxFailures_) {
+    if (static_cast<int>(failures.size()) >= maxFailures) {
         entry.lockedUntil = now + lockout_;
         failures.clear();
+    }
+}
+
+int LoginRateLimiter::recentFailures(const Entry& entry, qint64 now) const {
+    return static_cast<int>(std::count_if(entry.failures.begin(), entry.failures.end(),
+                                          [&](qint64 t) { return now - t < window_; }));
+}
+
+void LoginRateLimiter::recordFailure(const QString& key) {
+    const qint64 now = now_();
+    const std::lock_guard lock(mutex_);
+    failLocked(entryFor(key, now), now, maxFailures_);
+}
+
+bool LoginRateLimiter::tryBegin(const std::vector<Limit>& keys) {
+    const qint64 now = now_();
+    const std::lock_guard lock(mutex_);
+    for (const Limit& limit : keys) {
+        const auto it = entries_.constFind(limit.key);
+        if (it == entries_.cend()) continue;
+        const int max = limit.maxFailures > 0 ? limit.maxFailures : maxFailures_;
+        if (isLocked(*it, now) || recentFailures(*it, now) + it->inFlight >= max) return false;
+    }
+    for (const Limit& limit : keys) ++entryFor(limit.key, now).inFlight;
+    return true;
+}
+
+void LoginRateLimiter::finish(const std::vector<Limit>& keys, bool success,
+                              const std::vector<QString>& clearedOnSuccess) {
+    const qint64 now = now_();
+    const std::lock_guard lock(mutex_);
+    for (const Limit& limit : keys) {
+        Entry& entry = entryFor(limit.key, now);
+        if (entry.inFlight > 0) --entry.inFlight;
+        if (success) {
+            if (std::find(clearedOnSuccess.begin(), clearedOnSuccess.end(), limit.key) !=
+                clearedOnSuccess.end()) {
+                entry.failures.clear();
+                entry.lockedUntil = 0;
+            }
+        } else {
+            failLocked(entry, now, limit.maxFailures > 0 ? limit.maxFailures : maxFailures_);
+        }
+        if (entry.inFlight == 0 && entry.failures.empty() && entry.lockedUntil == 0)
+            entries_.remove(limit.key);
     }
 }
 
@@ -79,7 +127,7 @@ std::size_t LoginRateLimiter::trackedKeys() const {
 }
 
 bool LoginRateLimiter::isStale(const Entry& entry, qint64 now) const {
-    return !isLocked(entry, now) && now - entry.lastFailure >= window_;
+    return entry.inFlight == 0 && !isLocked(entry, now) && now - entry.lastFailure >= window_;
 }
 
 void LoginRateLimiter::dropStale(qint64 now) {
@@ -93,6 +141,8 @@ void LoginRateLimiter::evictOne(qint64 now) {
     auto victim = entries_.end();
     bool victimLocked = true;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        // An attempt in flight is finished against its entry; evicting it would lose the count.
+        if (it->inFlight > 0) continue;
         const bool locked = isLocked(*it, now);
         // An unlocked key is always evicted before a locked one, so flooding the
         // table with new keys cannot cheaply lift someone's lockout.

@@ -1,5 +1,7 @@
 #include "server/auth/token_signer.h"
 
+#include "common/json_limits.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -77,7 +79,7 @@ TokenSigner::TokenSigner(QByteArray key, std::chrono::seconds lifetime,
     if (!now_) now_ = systemNow;
 }
 
-QString TokenSigner::issue(const QString& account) const {
+QString TokenSigner::issue(const QString& account, qint64 generation) const {
     if (account.isEmpty()) throw std::invalid_argument("cannot issue a token without an account");
     const qint64 now = now_();
     const QByteArray sub = account.toUtf8();
@@ -90,6 +92,7 @@ QString TokenSigner::issue(const QString& account) const {
                     static_cast<int>(key_.size())) != 0 ||
         jwt_add_grant(jwt.get(), "sub", sub.constData()) != 0 ||
         jwt_add_grant(jwt.get(), "iss", kIssuer) != 0 ||
+        jwt_add_grant_int(jwt.get(), "gen", static_cast<long>(generation)) != 0 ||
         jwt_add_grant_int(jwt.get(), "iat", static_cast<long>(now)) != 0 ||
         jwt_add_grant_int(jwt.get(), "exp", static_cast<long>(now + lifetime_.count())) != 0)
         throw std::runtime_error("cannot build token");
@@ -100,6 +103,12 @@ QString TokenSigner::issue(const QString& account) const {
 }
 
 std::optional<QString> TokenSigner::verify(const QString& token) const {
+    const std::optional<TokenClaims> claims = verifyClaims(token);
+    if (!claims) return std::nullopt;
+    return claims->account;
+}
+
+std::optional<TokenClaims> TokenSigner::verifyClaims(const QString& token) const {
     if (token.isEmpty() || token.size() > kMaxTokenSize) return std::nullopt;
     for (const QChar c : token) {
         if (c != u'.' && (c.unicode() > 0x7f || !isBase64UrlChar(static_cast<char>(c.unicode()))))
@@ -122,6 +131,11 @@ std::optional<QString> TokenSigner::verify(const QString& token) const {
     // The header must name HS256 exactly, independent of how libjwt maps names.
     const std::optional<QByteArray> header = decodeBase64Url(parts[0]);
     if (!header) return std::nullopt;
+    // Signed by us, so never deep; checked anyway before any parser sees it.
+    const std::optional<QByteArray> payload = decodeBase64Url(parts[1]);
+    if (!payload || !jsonNestingWithin(std::string_view(header->constData(), header->size())) ||
+        !jsonNestingWithin(std::string_view(payload->constData(), payload->size())))
+        return std::nullopt;
     const QJsonDocument headerJson = QJsonDocument::fromJson(*header);
     if (!headerJson.isObject() || headerJson.object().value(u"alg").toString() != u"HS256")
         return std::nullopt;
@@ -144,7 +158,10 @@ std::optional<QString> TokenSigner::verify(const QString& token) const {
 
     const char* sub = jwt_get_grant(jwt.get(), "sub");
     if (!sub || *sub == '\0') return std::nullopt;
-    return QString::fromUtf8(sub);
+    // Tokens issued before generations existed carry none: generation 0.
+    errno = 0;
+    const long generation = jwt_get_grant_int(jwt.get(), "gen");
+    return TokenClaims{QString::fromUtf8(sub), errno == 0 ? qint64(generation) : 0};
 }
 
 }  // namespace tarvex::server

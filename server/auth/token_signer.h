@@ -10,8 +10,16 @@
 
 namespace tarvex::server {
 
+// What a verified token says.
+struct TokenClaims {
+    QString account;
+    qint64 generation = 0;  // the account's token generation when issued; 0 when not carried
+};
+
 // Issues and checks the bearer tokens clients present after logging in:
-// HS256 JWTs carrying "sub" (the account), "iat", "exp" and "iss".
+// HS256 JWTs carrying "sub" (the account), "gen" (its token generation), "iat", "exp" and
+// "iss". The signature alone says nothing about whether the account still exists or revoked
+// its tokens; TokenAuthority checks that.
 class TokenSigner {
 public:
     static constexpr const char* kIssuer = "tarvex-server";
@@ -25,11 +33,13 @@ public:
 
     // Throws std::invalid_argument for an empty account and std::runtime_error
     // if signing fails.
-    QString issue(const QString& account) const;
+    QString issue(const QString& account, qint64 generation = 0) const;
 
     // The token's account when it is a well-formed HS256 token signed with this
     // key, issued by this server, and not expired; otherwise nothing.
     std::optional<QString> verify(const QString& token) const;
+    // The same check, with the generation the token carries.
+    std::optional<TokenClaims> verifyClaims(const QString& token) const;
 
 private:
     QByteArray key_;

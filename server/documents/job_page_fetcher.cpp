@@ -12,6 +12,7 @@
 #include <QPromise>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcorofuture.h>
@@ -73,6 +74,21 @@ QCoro::Task<std::optional<QList<QHostAddress>>> lookUp(QString host, QDeadlineTi
     co_await done;
     if (!*addresses) QHostInfo::abortHostLookup(id);
     co_return *addresses;
+}
+
+// Parses on a pool thread, so that a page that takes its whole budget holds up nothing else; the
+// budget runs from now, so time spent waiting for a thread counts.
+QFuture<std::optional<QString>> parseElsewhere(QThreadPool* pool, QByteArray html,
+                                               QDeadlineTimer deadline) {
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    QFuture<std::optional<QString>> future = promise->future();
+    pool->start([promise, html = std::move(html), deadline] {
+        const auto left = std::chrono::milliseconds(deadline.remainingTime());
+        promise->addResult(left.count() > 0 ? htmlToTextWithin(html, left) : std::nullopt);
+        promise->finish();
+    });
+    return future;
 }
 
 QByteArray hostHeader(const QUrl& url) {
@@ -198,6 +214,7 @@ QCoro::Task<FetchResult> JobPageFetcher::fetch(QUrl url) {
     const FetchPolicy policy = policy_;
     const QDeadlineTimer deadline(timeout_);
     const Resolver resolver = resolver_;
+    QThreadPool* const parsePool = parsePool_ ? parsePool_ : QThreadPool::globalInstance();
 
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);  // a proxy would connect wherever it likes
@@ -293,9 +310,15 @@ QCoro::Task<FetchResult> JobPageFetcher::fetch(QUrl url) {
         if (exchange.html) {
             const std::chrono::milliseconds budget =
                 std::min(std::chrono::milliseconds(remainingMs(deadline)), kHtmlParseBudget);
-            const std::optional<QString> text = htmlToTextWithin(decoded.toUtf8(), budget);
-            if (!text)
-                co_return failure(QStringLiteral("The job page is too complex to read."), status);
+            QFuture<std::optional<QString>> parsed =
+                parseElsewhere(parsePool, decoded.toUtf8(), QDeadlineTimer(budget));
+            const std::optional<QString> text = co_await parsed;
+            if (!text) {
+                FetchResult complex =
+                    failure(QStringLiteral("The job page is too complex to read."), status);
+                complex.tooComplex = true;
+                co_return complex;
+            }
             result.text = *text;
         } else {
             result.text = decoded.trimmed().left(kMaxPageTextChars);

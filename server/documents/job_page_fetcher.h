@@ -15,6 +15,8 @@
 #include <chrono>
 #include <functional>
 
+class QThreadPool;
+
 namespace tarvex::server {
 
 // A job page's body beyond this is not read; the fetch fails.
@@ -22,9 +24,10 @@ inline constexpr qint64 kMaxPageBodyBytes = 2 * 1024 * 1024;
 
 struct FetchResult {
     bool ok = false;
-    QString text;        // when ok: the page's text, never empty
-    QString error;       // when not ok: a sentence fit to show the user
-    int httpStatus = 0;  // the last response's status, 0 when none came
+    QString text;             // when ok: the page's text, never empty
+    QString error;            // when not ok: a sentence fit to show the user
+    int httpStatus = 0;       // the last response's status, 0 when none came
+    bool tooComplex = false;  // when not ok: the page came but reading it ran out of time
 };
 
 // Fetches a job posting and returns its text, guarding against requests into the server's own
@@ -41,8 +44,9 @@ struct FetchResult {
 // - bodies over kMaxPageBodyBytes are aborted; only text/html and application/xhtml+xml (made
 //   into text by htmlToText) and text/plain (returned as sent, trimmed) are accepted; the charset
 //   from the header or a <meta> tag is honoured (Latin-1 labels read as windows-1252);
-// - the HTML is parsed on the calling thread, within what is left of the timeout and at most
-//   kHtmlParseBudget.
+// - the HTML is parsed on the parse pool (never the calling thread, which serves the network),
+//   within what is left of the timeout and at most kHtmlParseBudget counted from when the page
+//   arrived, waiting for a free thread included.
 // The fetcher may be destroyed while fetches run; they keep their own state.
 class JobPageFetcher : public QObject {
     Q_OBJECT
@@ -59,11 +63,14 @@ public:
     using Resolver = std::function<QList<QHostAddress>(const QString& host)>;
     // Replaces the system's DNS lookup (QHostInfo) for later fetches, e.g. with a fixed table.
     void setResolver(Resolver resolver) { resolver_ = std::move(resolver); }
+    // Where HTML is parsed; the global pool when not set. It must outlive the fetches.
+    void setParsePool(QThreadPool* pool) { parsePool_ = pool; }
 
 private:
     FetchPolicy policy_;
     std::chrono::milliseconds timeout_;
     Resolver resolver_;
+    QThreadPool* parsePool_ = nullptr;
 };
 
 // The request the fetcher sends for `url` once its host was resolved to the checked `address`:

@@ -175,7 +175,10 @@ bool isOws(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::optional<HeaderValue> parseHeaderValue(QByteArrayView text) {
+// With `stopAtFileName`, parsing ends at a "filename" or "filename*" parameter: the server does
+// not need the file name, and clients write it unescaped, so a name holding a double quote or
+// ending in a backslash would otherwise make the whole header malformed.
+std::optional<HeaderValue> parseHeaderValue(QByteArrayView text, bool stopAtFileName = false) {
     HeaderValue value;
     qsizetype at = 0;
     const auto skipOws = [&] {
@@ -196,6 +199,7 @@ std::optional<HeaderValue> parseHeaderValue(QByteArrayView text) {
         while (at < text.size() && isTokenChar(text[at])) ++at;
         QByteArray name = text.sliced(nameStart, at - nameStart).toByteArray().toLower();
         if (name.isEmpty() || at == text.size() || text[at] != '=') return std::nullopt;
+        if (stopAtFileName && (name == "filename" || name == "filename*")) break;
         ++at;
         QByteArray content;
         if (at < text.size() && text[at] == '"') {
@@ -266,7 +270,7 @@ std::optional<QByteArray> formFieldName(QByteArrayView headers) {
         if (field.compare("content-disposition", Qt::CaseInsensitive) != 0) continue;
         if (seenDisposition) return std::nullopt;
         seenDisposition = true;
-        const auto value = parseHeaderValue(line.sliced(colon + 1));
+        const auto value = parseHeaderValue(line.sliced(colon + 1), /*stopAtFileName=*/true);
         if (!value) return std::nullopt;
         if (value->type != "form-data") continue;
         name = value->param("name").value_or(QByteArray());

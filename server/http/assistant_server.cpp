@@ -1,6 +1,5 @@
 #include "assistant_server.h"
 
-#include "server/http/capped_tcp_server.h"
 #include "server/http/http_api.h"
 
 #include <QHttpServerRequest>
@@ -15,6 +14,12 @@ namespace {
 bool isWebSocketUpgrade(const QHttpServerRequest& request) {
     return request.value("upgrade").trimmed().compare("websocket", Qt::CaseInsensitive) == 0;
 }
+
+bool needsToken(const QString& path) {
+    return path == QLatin1String("/ws") || path.startsWith(QLatin1String("/v1/"));
+}
+
+const QByteArray kTokenRequired = R"({"error":"a valid bearer token is required"})";
 
 }  // namespace
 
@@ -61,6 +66,8 @@ AssistantServer::AssistantServer(TokenVerifier verifier, SessionServices service
       services_(std::move(services)),
       signIn_(signIn),
       api_(api) {
+    limits_.maxConnections = GuardedTcpServer::connectionCapFromDescriptorLimit();
+    limits_.maxRequestBytes = kMaxUnansweredBytes;
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
             &AssistantServer::acceptWebSockets);
 }
@@ -73,23 +80,33 @@ std::optional<QString> AssistantServer::account(const QHttpServerRequest& reques
     return verifier_(*token);
 }
 
+HeadVerdict AssistantServer::judge(const RequestHead& head) const {
+    if (!needsToken(head.path)) return {};
+    const auto token = bearerToken(head.header("authorization").value_or(QByteArray()));
+    if (token && verifier_ && verifier_(*token)) return {true, 0, {}};
+    return {false, 401, kTokenRequired};
+}
+
 quint16 AssistantServer::listen(const QHostAddress& address, quint16 port) {
-    auto* server = new CappedTcpServer(kMaxUnansweredBytes, this);
+    auto* server = new GuardedTcpServer(
+        limits_, [this](const RequestHead& head) { return judge(head); }, this);
     if (!server->listen(address, port)) {
         delete server;
         return 0;
     }
     bind(server);
+    guard_ = server;
     return server->serverPort();
 }
 
 bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (GuardedTcpServer::answeredByGuard(socket)) return true;
     const QString path = request.url().path();
     if (isWebSocketUpgrade(request)) {
         // Returning true lets the upgrade go ahead; false ends in missingHandler's refusal.
         const bool accepted = path == QLatin1String("/ws") && account(request).has_value();
         // Frames have their own size limit on the WebSocket.
-        if (accepted) CappedTcpServer::release(socket);
+        if (accepted) GuardedTcpServer::release(socket);
         return accepted;
     }
     if (path == QLatin1String("/auth") || path.startsWith(QLatin1String("/auth/")))
@@ -102,7 +119,7 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     if (path.startsWith(QLatin1String("/v1/"))) {
         if (!account(request)) {
             respondJson(request, socket, QHttpServerResponder::StatusCode::Unauthorized,
-                        R"({"error":"a valid bearer token is required"})");
+                        kTokenRequired);
             return true;
         }
         return handleApi(request, socket);
@@ -111,13 +128,13 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
 }
 
 void AssistantServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    if (GuardedTcpServer::answeredByGuard(socket)) return;
     if (isWebSocketUpgrade(request)) {
         const bool known = request.url().path() == QLatin1String("/ws");
-        respondJson(
-            request, socket,
-            known ? QHttpServerResponder::StatusCode::Unauthorized
-                  : QHttpServerResponder::StatusCode::NotFound,
-            known ? R"({"error":"a valid bearer token is required"})" : R"({"error":"not found"})");
+        respondJson(request, socket,
+                    known ? QHttpServerResponder::StatusCode::Unauthorized
+                          : QHttpServerResponder::StatusCode::NotFound,
+                    known ? kTokenRequired : QByteArray(R"({"error":"not found"})"));
         return;
     }
     respondJson(request, socket, QHttpServerResponder::StatusCode::NotFound,
@@ -137,6 +154,11 @@ void AssistantServer::acceptWebSockets() {
             continue;
         }
         auto* session = new WsSession(std::move(socket), *who, services_, this);
+        // Checked again at every frame: deleting the account or revoking its tokens ends the
+        // session at once.
+        session->setTokenCheck([verifier = verifier_, token = *token, who = *who] {
+            return verifier(token) == who;
+        });
         ++sessions_;
         connect(session, &WsSession::finished, this, [this, session] {
             --sessions_;

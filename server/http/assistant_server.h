@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/http/guarded_tcp_server.h"
 #include "server/http/sign_in_endpoint.h"
 #include "server/realtime/ws_session.h"
 
@@ -20,9 +21,9 @@ using TokenVerifier = std::function<std::optional<QString>(const QString& token)
 // The bearer token of an "Authorization" header value, or nothing.
 std::optional<QString> bearerToken(const QByteArray& headerValue);
 
-// One port for HTTP and the realtime WebSocket. "/ws" takes only connections
-// that carry a valid bearer token; everything else is refused before any
-// audio is read.
+// One port for HTTP and the realtime WebSocket. "/ws" and "/v1/…" take only requests that carry
+// a valid bearer token, refused by their headers before any body or audio is read; connections
+// are kept within the limits of GuardedTcpServer.
 class AssistantServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -33,9 +34,17 @@ public:
 
     int sessionCount() const { return sessions_; }
 
-    // Listens on `port` (0 picks one); returns the port, or 0 when it cannot listen. Connections
-    // that send more than one request may hold before being answered are closed.
+    // Listens on `port` (0 picks one); returns the port, or 0 when it cannot listen.
     quint16 listen(const QHostAddress& address, quint16 port);
+
+    // The limits for connections accepted after this; by default at most
+    // GuardedTcpServer::connectionCapFromDescriptorLimit() connections.
+    void setConnectionLimits(GuardedTcpServer::Limits limits) { limits_ = limits; }
+    const GuardedTcpServer::Limits& connectionLimits() const { return limits_; }
+    // The listening socket's guard, once listening.
+    const GuardedTcpServer* guard() const { return guard_; }
+
+    const SignInEndpoint& signIn() const { return signIn_; }
 
     // The most a connection may send before the server answers it.
     static constexpr qint64 kMaxUnansweredBytes = 16 * 1024 * 1024;
@@ -50,12 +59,15 @@ private:
     void acceptWebSockets();
     bool handleApi(const QHttpServerRequest& request, QTcpSocket* socket);
     std::optional<QString> account(const QHttpServerRequest& request) const;
+    HeadVerdict judge(const RequestHead& head) const;
 
     TokenVerifier verifier_;
     SessionServices services_;
     SignInEndpoint signIn_;
     HttpApi* api_ = nullptr;
     int sessions_ = 0;
+    GuardedTcpServer::Limits limits_;
+    GuardedTcpServer* guard_ = nullptr;
 };
 
 }  // namespace tarvex::server

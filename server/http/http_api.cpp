@@ -1,10 +1,10 @@
 #include "http_api.h"
 
+#include "common/json_limits.h"
 #include "server/documents/job_page_fetcher.h"
 #include "server/documents/pdf_text.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
@@ -23,28 +23,29 @@ ApiReply textReply(const QString& text) {
                      body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace))};
 }
 
-QCoro::Task<> fetchJob(QPointer<HttpApi> api, FetchPolicy policy, QUrl url,
+QCoro::Task<> fetchJob(QPointer<HttpApi> api, FetchPolicy policy, QThreadPool* parsePool, QUrl url,
                        std::function<void(ApiReply)> done) {
     JobPageFetcher fetcher(policy);
+    fetcher.setParsePool(parsePool);
     const FetchResult result = co_await fetcher.fetch(url);
     if (!api) co_return;
     if (result.ok)
         done(textReply(result.text));
     else
-        done(errorReply(502, result.error));
+        done(errorReply(result.tooComplex ? 422 : 502, result.error));
 }
 
 }  // namespace
 
-HttpApi::HttpApi(FetchPolicy fetchPolicy, QThreadPool* workers, QObject* parent)
-    : QObject(parent),
-      fetchPolicy_(fetchPolicy),
-      workers_(workers ? workers : QThreadPool::globalInstance()),
-      link_(OwnerLink<HttpApi>::create(this)) {}
-
-HttpApi::~HttpApi() {
-    link_->detach();
+HttpApi::HttpApi(FetchPolicy fetchPolicy, DocumentWorkers* documents, QObject* parent)
+    : QObject(parent), fetchPolicy_(fetchPolicy), documents_(documents) {
+    if (!documents_) {
+        ownDocuments_ = std::make_unique<DocumentWorkers>(DocumentWorkers::Options{});
+        documents_ = ownDocuments_.get();
+    }
 }
+
+HttpApi::~HttpApi() = default;
 
 void HttpApi::extractResumeText(QByteArray body, QByteArray contentType,
                                 std::function<void(ApiReply)> done) {
@@ -61,17 +62,31 @@ void HttpApi::extractResumeText(QByteArray body, QByteArray contentType,
         done(errorReply(400, QStringLiteral("the body has no part named \"file\"")));
         return;
     }
-    // Poppler works synchronously: off the network thread.
-    workers_->start([link = link_, pdf = std::move(*pdf), done = std::move(done)] {
-        const PdfTextResult result = extractPdfText(pdf);
-        link->post([result, done](HttpApi&) {
-            done(result.ok ? textReply(result.text) : errorReply(422, result.error));
-        });
+    const auto seconds = double(documents_->options().timeLimit.count()) / 1000.0;
+    documents_->extractPdf(std::move(*pdf), [done = std::move(done), seconds](PdfJobResult job) {
+        switch (job.outcome) {
+            case PdfJobResult::Outcome::Done:
+                done(job.text.ok ? textReply(job.text.text) : errorReply(422, job.text.error));
+                return;
+            case PdfJobResult::Outcome::TimedOut:
+                done(errorReply(422, QStringLiteral("The PDF took longer than %1 s to read; "
+                                                    "upload a simpler copy (for example, printed "
+                                                    "to PDF again).")
+                                         .arg(seconds)));
+                return;
+            case PdfJobResult::Outcome::Busy:
+                done(errorReply(503, QStringLiteral("The server is reading other PDFs; try "
+                                                    "again in a moment.")));
+                return;
+        }
     });
 }
 
 void HttpApi::extractJobText(QByteArray body, std::function<void(ApiReply)> done) {
-    const auto json = nlohmann::json::parse(body.toStdString(), nullptr, false);
+    const std::string text = body.toStdString();
+    // Parsers recurse per level; a deep body is refused before one sees it.
+    const auto json = tarvex::jsonNestingWithin(text) ? nlohmann::json::parse(text, nullptr, false)
+                                                      : nlohmann::json();
     QString address;
     if (json.is_object()) {
         auto it = json.find("url");
@@ -84,7 +99,7 @@ void HttpApi::extractJobText(QByteArray body, std::function<void(ApiReply)> done
             400, QStringLiteral("send {\"url\": \"https://…\"} with the posting's address")));
         return;
     }
-    fetchJob(this, fetchPolicy_, url, std::move(done));
+    fetchJob(this, fetchPolicy_, documents_->htmlPool(), url, std::move(done));
 }
 
 }  // namespace tarvex::server

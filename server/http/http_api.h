@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/owner_link.h"
+#include "server/documents/document_workers.h"
 #include "server/documents/fetch_policy.h"
 
 #include <QByteArray>
@@ -8,8 +8,6 @@
 
 #include <functional>
 #include <memory>
-
-class QThreadPool;
 
 namespace tarvex::server {
 
@@ -20,11 +18,15 @@ struct ApiReply {
 };
 
 // The résumé and job-posting endpoints, separate from the transport so they
-// can be tested directly. Replies go to `done`, on the owner's thread.
+// can be tested directly. Replies go to `done`, on the owner's thread. Reading a document that
+// takes longer than its time limit is answered with 422.
 class HttpApi : public QObject {
     Q_OBJECT
 public:
-    HttpApi(FetchPolicy fetchPolicy, QThreadPool* workers, QObject* parent = nullptr);
+    // `documents` runs the extraction; without it the API makes its own, which reads PDFs on
+    // threads (see DocumentWorkers).
+    explicit HttpApi(FetchPolicy fetchPolicy, DocumentWorkers* documents = nullptr,
+                     QObject* parent = nullptr);
     ~HttpApi() override;
 
     // POST /v1/resume/extract_pdf_text: a multipart body with the PDF in part "file".
@@ -35,9 +37,8 @@ public:
 
 private:
     FetchPolicy fetchPolicy_;
-    QThreadPool* workers_;
-    // PDF extraction runs on the workers and reports back through this.
-    std::shared_ptr<OwnerLink<HttpApi>> link_;
+    std::unique_ptr<DocumentWorkers> ownDocuments_;
+    DocumentWorkers* documents_;
 };
 
 }  // namespace tarvex::server

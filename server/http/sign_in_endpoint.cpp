@@ -10,40 +10,90 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <exception>
+#include <optional>
+
 namespace tarvex::server {
 
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+// Whether a POST comes from a page of this server: an Origin header, when a browser sends one,
+// must name the host the request was sent to (any scheme, as a TLS proxy may sit in front).
+bool fromOwnOrigin(const QHttpServerRequest& request) {
+    const QByteArray origin = request.value("origin").trimmed();
+    if (origin.isEmpty()) return true;  // left out by some browsers; the form token still counts
+    const QUrl from(QString::fromLatin1(origin), QUrl::StrictMode);
+    const QUrl to(QStringLiteral("http://") + QString::fromLatin1(request.value("host").trimmed()),
+                  QUrl::StrictMode);
+    if (!from.isValid() || !to.isValid() || from.host().isEmpty() ||
+        (from.scheme() != QLatin1String("http") && from.scheme() != QLatin1String("https")) ||
+        !from.path().isEmpty())
+        return false;
+    return from.host().compare(to.host(), Qt::CaseInsensitive) == 0 && from.port() == to.port();
+}
+
+}  // namespace
+
+QString SignInEndpoint::addressKey(const QHostAddress& address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4) return QHostAddress(v4).toString();
+    Q_IPV6ADDR bytes = address.toIPv6Address();
+    for (int i = 8; i < 16; ++i) bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
 SignInEndpoint::SignInEndpoint(SignInServices services, QObject* parent)
-    : QObject(parent), services_(services), link_(OwnerLink<SignInEndpoint>::create(this)) {}
+    : QObject(parent), services_(services), link_(OwnerLink<SignInEndpoint>::create(this)) {
+    checks_.setMaxThreadCount(kCheckThreads);
+}
 
 SignInEndpoint::~SignInEndpoint() {
     link_->detach();
-    // The checks still running use the account store; it must outlive them.
+    // Checks still waiting are dropped (their browsers lose the connection); the running ones use
+    // the account store, which must outlive them.
+    checks_.clear();
     checks_.waitForDone();
 }
 
-void SignInEndpoint::writeHtml(QHttpServerResponder& responder,
-                               QHttpServerResponder::StatusCode status, const QByteArray& html) {
-    responder.write(html,
-                    {{"Content-Type", "text/html; charset=utf-8"},
-                     {"Cache-Control", "no-store"},
-                     {"X-Frame-Options", "DENY"},
-                     {"Content-Security-Policy",
-                      "default-src 'none'; style-src 'unsafe-inline'; "
-                      "form-action 'self'"}},
-                    status);
+void SignInEndpoint::writeHtml(QHttpServerResponder& responder, Status status,
+                               const QByteArray& html, const Headers& extraHeaders) {
+    responder.writeStatusLine(status);
+    responder.writeHeaders({{"Content-Type", "text/html; charset=utf-8"},
+                            {"Cache-Control", "no-store"},
+                            {"X-Frame-Options", "DENY"},
+                            {"Content-Security-Policy",
+                             "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'"}});
+    for (const auto& [name, value] : extraHeaders) responder.writeHeader(name, value);
+    responder.writeHeader("Content-Length", QByteArray::number(html.size()));
+    responder.writeBody(html);
 }
 
 bool SignInEndpoint::handle(const QHttpServerRequest& request, QTcpSocket* socket,
                             const std::function<QHttpServerResponder()>& makeResponder) {
-    using Status = QHttpServerResponder::StatusCode;
     if (!services_.accounts || !services_.signer) return false;
     const QString path = request.url().path();
     const bool isGet = request.method() == QHttpServerRequest::Method::Get;
     const bool isPost = request.method() == QHttpServerRequest::Method::Post;
-    auto respondHtml = [&makeResponder](Status status, const QByteArray& html) {
+    const bool page = isGet && (path == QLatin1String("/auth") || path == QLatin1String("/auth/"));
+    const bool login = isPost && path == QLatin1String("/auth/login");
+    const bool signup = isPost && path == QLatin1String("/auth/signup") && services_.allowSignup;
+    if (!page && !login && !signup) return false;
+
+    auto respondHtml = [&makeResponder](Status status, const QByteArray& html,
+                                        const Headers& extra = {}) {
         QHttpServerResponder responder = makeResponder();
-        writeHtml(responder, status, html);
+        writeHtml(responder, status, html, extra);
     };
+    if (isPost && !fromOwnOrigin(request)) {
+        respondHtml(Status::Forbidden,
+                    refusalPage(QStringLiteral("This sign-in form came from another site"),
+                                QStringLiteral("Nothing was signed in. Start the sign-in from the "
+                                               "Tarvex app again.")));
+        return true;
+    }
 
     // Form fields: application/x-www-form-urlencoded, where '+' stands for a space.
     QByteArray body = request.body();
@@ -52,11 +102,12 @@ bool SignInEndpoint::handle(const QHttpServerRequest& request, QTcpSocket* socke
     auto field = [&form](const char* name) {
         return form.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
     };
+    auto parameter = [&](const char* name) {
+        return isGet ? request.query().queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded)
+                     : field(name);
+    };
 
-    const QString redirectText =
-        isGet ? request.query().queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)
-              : field("redirect_uri");
-    const QUrl redirect(redirectText, QUrl::StrictMode);
+    const QUrl redirect(parameter("redirect_uri"), QUrl::StrictMode);
     if (!isLoopbackRedirect(redirect)) {
         respondHtml(Status::BadRequest,
                     refusalPage(QStringLiteral("This sign-in link cannot be used"),
@@ -64,53 +115,89 @@ bool SignInEndpoint::handle(const QHttpServerRequest& request, QTcpSocket* socke
                                                "computer. Start the sign-in from the app again.")));
         return true;
     }
-    SignInPageOptions page{redirect.toString(QUrl::FullyEncoded), {}, {}, services_.allowSignup};
+    SignInPageOptions options;
+    options.redirectUri = redirect.toString(QUrl::FullyEncoded);
+    options.state = parameter("state");
+    options.allowSignup = services_.allowSignup;
 
-    if (isGet && (path == QLatin1String("/auth") || path == QLatin1String("/auth/"))) {
-        respondHtml(Status::Ok, signInPage(page));
+    const std::optional<QByteArray> cookie = SignInFormTokens::cookieFrom(request.value("cookie"));
+    if (page || !cookie || !formTokens_.accepts(*cookie, field("form_token"))) {
+        // A fresh page, with a fresh cookie: the first visit, or a form this browser did not get
+        // from this server (or got too long ago).
+        const QByteArray fresh = formTokens_.newCookieValue();
+        options.formToken = formTokens_.fieldFor(fresh);
+        if (!page)
+            options.error = QStringLiteral(
+                "This sign-in page has expired or was not opened from this server. Sign in "
+                "again.");
+        respondHtml(page ? Status::Ok : Status::Forbidden, signInPage(options),
+                    {{"Set-Cookie", formTokens_.setCookieHeader(fresh)}});
         return true;
     }
-    const bool login = isPost && path == QLatin1String("/auth/login");
-    const bool signup = isPost && path == QLatin1String("/auth/signup") && services_.allowSignup;
-    if (!login && !signup) return false;
+    options.formToken = formTokens_.fieldFor(*cookie);
 
     const QString name = field("name").trimmed();
     const QString password = field("password");
-    page.accountName = name;
-    const QString limiterKey = request.remoteAddress().toString() + QLatin1Char('|') + name;
-    if (services_.limiter && !services_.limiter->allowed(limiterKey)) {
-        page.error = QStringLiteral("Too many failed attempts. Try again in a few minutes.");
-        respondHtml(Status::TooManyRequests, signInPage(page));
+    options.accountName = name;
+    const QString address = addressKey(request.remoteAddress());
+    auto refuse = [&](const QString& error) {
+        options.error = error;
+        respondHtml(Status::TooManyRequests, signInPage(options), {{"Retry-After", "60"}});
+    };
+    if (checksInFlight_ >= kMaxChecksInFlight ||
+        checksByAddress_.value(address) >= kMaxChecksPerAddress) {
+        refuse(QStringLiteral("The server is busy checking other sign-ins. Try again in a "
+                              "moment."));
         return true;
     }
-    // Password hashing takes a good part of a second: off the network thread, answered later.
+    // Sign-up has no account to protect yet; its failures (a taken name) count per address.
+    std::vector<LoginRateLimiter::Limit> limits;
+    const int addressLimit =
+        services_.limiter ? services_.limiter->maxFailures() * kAddressFailureFactor : 0;
+    limits.push_back({QStringLiteral("address|") + address, addressLimit});
+    if (login) limits.push_back({QStringLiteral("account|") + name, 0});
+    if (services_.limiter && !services_.limiter->tryBegin(limits)) {
+        refuse(QStringLiteral("Too many failed attempts. Try again in a few minutes."));
+        return true;
+    }
+
+    ++checksInFlight_;
+    ++checksByAddress_[address];
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder());
     QPointer<QTcpSocket> alive(socket);
     AccountStore* accounts = services_.accounts;
-    checks_.start([link = link_, accounts, login, name, password, alive, responder, limiterKey,
-                   redirect, page]() mutable {
-        const bool ok =
-            login ? accounts->verify(name, password) : accounts->createAccount(name, password);
-        link->post([ok, login, name, alive, responder, limiterKey, redirect,
-                    page](SignInEndpoint& self) mutable {
-            if (self.services_.limiter) {
-                if (ok)
-                    self.services_.limiter->recordSuccess(limiterKey);
-                else
-                    self.services_.limiter->recordFailure(limiterKey);
-            }
+    const TokenSigner* signer = services_.signer;
+    checks_.start([link = link_, accounts, signer, login, name, password, alive, responder, limits,
+                   address, redirect, options]() mutable {
+        std::optional<QString> token;
+        try {
+            const bool ok =
+                login ? accounts->verify(name, password) : accounts->createAccount(name, password);
+            const std::optional<qint64> generation =
+                ok ? accounts->tokenGeneration(name) : std::nullopt;
+            if (generation) token = signer->issue(name, *generation);
+        } catch (const std::exception&) {
+            token.reset();  // a database or hashing failure signs nobody in
+        }
+        link->post([token, login, alive, responder, limits, address, redirect,
+                    options](SignInEndpoint& self) mutable {
+            --self.checksInFlight_;
+            if (--self.checksByAddress_[address] <= 0) self.checksByAddress_.remove(address);
+            if (self.services_.limiter)
+                self.services_.limiter->finish(limits, token.has_value(),
+                                               {QStringLiteral("account|") + options.accountName});
             if (!alive) return;  // the browser left
-            if (!ok) {
-                page.error = login ? QStringLiteral("Wrong account name or password.")
-                                   : QStringLiteral(
-                                         "That account cannot be created: the name is taken or "
-                                         "not allowed (letters, digits, . _ - @), or the "
-                                         "password is shorter than 8 characters.");
+            if (!token) {
+                options.error = login ? QStringLiteral("Wrong account name or password.")
+                                      : QStringLiteral(
+                                            "That account cannot be created: the name is taken or "
+                                            "not allowed (letters, digits, . _ - @), or the "
+                                            "password is shorter than 8 characters.");
                 writeHtml(*responder, login ? Status::Unauthorized : Status::BadRequest,
-                          signInPage(page));
+                          signInPage(options));
                 return;
             }
-            const QUrl target = redirectWithToken(redirect, self.services_.signer->issue(name));
+            const QUrl target = redirectWithToken(redirect, *token, options.state);
             responder->write({{"Location", target.toString(QUrl::FullyEncoded).toUtf8()},
                               {"Cache-Control", "no-store"}},
                              Status::Found);

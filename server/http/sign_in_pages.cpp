@@ -28,11 +28,18 @@ QString page(const QString& title, const QString& body) {
         .arg(escaped(title), QString::fromLatin1(kStyle), body);
 }
 
+QString hidden(const QString& name, const QString& value) {
+    return QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">")
+        .arg(name, escaped(value));
+}
+
 QString form(const QString& action, const QString& button, const SignInPageOptions& o,
              const QString& nameValue) {
+    QString fields = hidden(QStringLiteral("redirect_uri"), o.redirectUri);
+    if (!o.state.isEmpty()) fields += hidden(QStringLiteral("state"), o.state);
+    fields += hidden(QStringLiteral("form_token"), o.formToken);
     return QStringLiteral(
-               "<form method=\"post\" action=\"%1\">"
-               "<input type=\"hidden\" name=\"redirect_uri\" value=\"%2\">"
+               "<form method=\"post\" action=\"%1\">%2"
                "<label for=\"%3-name\">Account</label>"
                "<input id=\"%3-name\" name=\"name\" autocomplete=\"username\" required "
                "value=\"%4\">"
@@ -40,7 +47,7 @@ QString form(const QString& action, const QString& button, const SignInPageOptio
                "<input id=\"%3-password\" name=\"password\" type=\"password\" "
                "autocomplete=\"%5\" required minlength=\"8\">"
                "<button type=\"submit\">%6</button></form>")
-        .arg(action, escaped(o.redirectUri), action.section('/', -1), escaped(nameValue),
+        .arg(action, fields, action.section('/', -1), escaped(nameValue),
              action.endsWith(QLatin1String("signup")) ? QStringLiteral("new-password")
                                                       : QStringLiteral("current-password"),
              escaped(button));
@@ -58,11 +65,16 @@ bool isLoopbackRedirect(const QUrl& redirect) {
     return redirect.path().startsWith(QLatin1Char('/'));
 }
 
-QUrl redirectWithToken(QUrl redirect, const QString& token) {
+QUrl redirectWithToken(QUrl redirect, const QString& token, const QString& state) {
     QUrlQuery query(redirect);
     query.removeAllQueryItems(QStringLiteral("token"));
+    query.removeAllQueryItems(QStringLiteral("state"));
+    // Percent-encoded here, so '&', '=', '+' and '#' in a value stay part of it.
     query.addQueryItem(QStringLiteral("token"),
                        QString::fromLatin1(QUrl::toPercentEncoding(token)));
+    if (!state.isEmpty())
+        query.addQueryItem(QStringLiteral("state"),
+                           QString::fromLatin1(QUrl::toPercentEncoding(state)));
     redirect.setQuery(query);
     return redirect;
 }

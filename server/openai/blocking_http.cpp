@@ -1,12 +1,12 @@
 #include "server/openai/blocking_http.h"
 
+#include "common/json_limits.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QTimer>
-
-#include <nlohmann/json.hpp>
 
 #include <stdexcept>
 
@@ -50,6 +50,12 @@ HttpResult blockingPost(const QString& service, QNetworkRequest request, const Q
     return result;
 }
 
+nlohmann::json parseReplyJson(const QByteArray& body) {
+    if (!tarvex::jsonNestingWithin(std::string_view(body.constData(), size_t(body.size()))))
+        return nlohmann::json::value_t::discarded;
+    return nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+}
+
 QUrl openAiEndpoint(const QUrl& base, const QString& path) {
     QUrl url = base;
     QString p = url.path();
@@ -62,8 +68,7 @@ QUrl openAiEndpoint(const QUrl& base, const QString& path) {
 
 QString openAiErrorText(const QString& service, const HttpResult& result) {
     QString detail;
-    const auto json = nlohmann::json::parse(
-        result.body.constData(), result.body.constData() + result.body.size(), nullptr, false);
+    const auto json = parseReplyJson(result.body);
     if (json.is_object()) {
         const auto error = json.find("error");
         if (error != json.end() && error->is_object() && error->contains("message") &&

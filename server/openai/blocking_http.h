@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <utility>
 
@@ -23,6 +25,10 @@ struct HttpResult {
 // is aborted then). HTTP error statuses are returned, not thrown.
 HttpResult blockingPost(const QString& service, QNetworkRequest request, const QByteArray& body,
                         std::chrono::milliseconds timeout);
+
+// A service's reply as JSON: a discarded value when it is not JSON, or when it nests deeper than
+// kMaxJsonDepth (a parser recurses per level, and a hostile reply must not end the server).
+nlohmann::json parseReplyJson(const QByteArray& body);
 
 // Endpoint `path` ("/audio/transcriptions", "/chat/completions") of an OpenAI-compatible API
 // given as its base ("https://api.openai.com", "…/v1") or as the full endpoint already.

@@ -1,7 +1,9 @@
 #include "ws_session.h"
 
+#include "common/json_limits.h"
 #include "server/answers/answer_backend.h"
 #include "server/realtime/realtime_log.h"
+#include "server/realtime/stt_config.h"
 #include "server/speech/speech_recognizer.h"
 
 #include <QRunnable>
@@ -75,7 +77,21 @@ WsSession::ModeState& WsSession::mode(const QString& name) {
 }
 
 void WsSession::handleFrame(const QString& frame) {
-    const Json message = Json::parse(frame.toStdString(), nullptr, /*allow_exceptions=*/false);
+    if (stillValid_ && !stillValid_()) {
+        qCInfo(lcRealtime).noquote() << "[ws] closing a session whose sign-in no longer counts";
+        stillValid_ = {};
+        socket_->close(QWebSocketProtocol::CloseCodePolicyViolated,
+                       QStringLiteral("the sign-in is no longer valid; sign in again"));
+        return;
+    }
+    const std::string raw = frame.toStdString();
+    // Parsers recurse per level: a deep frame is refused before any of them sees it.
+    if (!tarvex::jsonNestingWithin(raw)) {
+        sendError(QStringLiteral("frame rejected: JSON nested deeper than %1 levels")
+                      .arg(tarvex::kMaxJsonDepth));
+        return;
+    }
+    const Json message = Json::parse(raw, nullptr, /*allow_exceptions=*/false);
     // Anything that is not an object with a known type is ignored, as the client does.
     if (message.is_discarded() || !message.is_object()) return;
     const QString type = text(message, "type");
@@ -90,18 +106,10 @@ void WsSession::handleFrame(const QString& frame) {
 }
 
 void WsSession::onSttConfig(const Json& message) {
-    SegmenterConfig c;
-    auto take = [&message](const char* key, qint64& field) {
-        auto it = message.find(key);
-        if (it != message.end() && it->is_number_integer()) field = it->get<qint64>();
-    };
-    take("stt_min_flush_bytes", c.minFlushBytes);
-    take("stt_max_flush_bytes", c.maxFlushBytes);
-    take("stt_overlap_bytes", c.overlapBytes);
-    take("stt_silence_threshold", c.silenceThreshold);
-    take("stt_silence_flush_chunks", c.silenceFlushChunks);
-    take("stt_flush_interval_ms", c.flushIntervalMs);
-    mode(modeName(message)).segmenter->configure(c);
+    const SttConfigReading reading = readSttConfig(message);
+    mode(modeName(message)).segmenter->configure(reading.config);
+    if (!reading.adjustments.isEmpty())
+        sendError(QStringLiteral("stt_config adjusted: ") + reading.adjustments.join(QStringLiteral("; ")));
 }
 
 void WsSession::onAudioChunk(const Json& message) {
@@ -129,19 +137,39 @@ void WsSession::onAudioChunk(const Json& message) {
     }
     ModeState& state = mode(modeName(message));
     state.sttModel = text(message, "stt_model").trimmed();
-    for (QByteArray& segment : state.segmenter->push(decoded.decoded))
-        recognize(std::move(segment), state.sttModel);
+    recognizeAll(state.segmenter->push(decoded.decoded), state.sttModel);
 }
 
 void WsSession::onFlush(const Json& message) {
     ModeState& state = mode(modeName(message));
-    if (auto segment = state.segmenter->flush()) recognize(std::move(*segment), state.sttModel);
+    if (auto segment = state.segmenter->flush()) {
+        std::vector<QByteArray> one;
+        one.push_back(std::move(*segment));
+        recognizeAll(std::move(one), state.sttModel);
+    }
 }
 
-void WsSession::recognize(QByteArray segment, QString model) {
-    if (!services_.recognizer) return;
+void WsSession::recognizeAll(std::vector<QByteArray> segments, const QString& model) {
+    qint64 dropped = 0;
+    for (QByteArray& segment : segments) {
+        const qint64 size = segment.size();
+        if (!recognize(std::move(segment), model)) dropped += size;
+    }
+    // One error per frame however many segments it cost.
+    if (dropped > 0)
+        sendError(QStringLiteral("audio dropped: recognition is %1 s behind; %2 s of audio were "
+                                 "not transcribed")
+                      .arg(double(queuedAudioBytes_) / 32000.0, 0, 'f', 1)
+                      .arg(double(dropped) / 32000.0, 0, 'f', 1));
+}
+
+bool WsSession::recognize(QByteArray segment, QString model) {
+    if (!services_.recognizer) return true;
+    if (queuedAudioBytes_ + segment.size() > kMaxQueuedAudioBytes) return false;
+    queuedAudioBytes_ += segment.size();
     recognitionQueue_.emplace_back(std::move(segment), std::move(model));
     startNextRecognition();
+    return true;
 }
 
 void WsSession::startNextRecognition() {
@@ -149,8 +177,9 @@ void WsSession::startNextRecognition() {
     recognizing_ = true;
     auto [pcm, model] = std::move(recognitionQueue_.front());
     recognitionQueue_.pop_front();
+    const qint64 size = pcm.size();
     services_.workers->start([link = link_, recognizer = services_.recognizer, pcm = std::move(pcm),
-                              model = std::move(model)] {
+                              model = std::move(model), size] {
         QString transcript;
         QString failure;
         try {
@@ -158,10 +187,11 @@ void WsSession::startNextRecognition() {
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
-        link->post([transcript, failure](WsSession& self) {
+        link->post([transcript, failure, size](WsSession& self) {
             self.recognizing_ = false;
+            self.queuedAudioBytes_ -= size;
             if (!failure.isEmpty())
-                qCWarning(lcRealtime).noquote() << "[ws] recognition failed:" << failure;
+                self.warn(QStringLiteral("[ws] recognition failed: ") + failure);
             else if (!transcript.isEmpty())
                 self.send(nlohmann::ordered_json{{"type", "transcript"},
                                                  {"text", transcript.toStdString()}});
@@ -172,6 +202,12 @@ void WsSession::startNextRecognition() {
 
 void WsSession::onGetAnswer(const Json& message) {
     const std::optional<QString> requestId = optionalText(message, "request_id");
+    const QString busy = QStringLiteral(
+        "get_answer refused: earlier answers are still being written; ask again when one arrives");
+    if (pendingAnswers_ >= kMaxPendingAnswers) {
+        sendError(busy, requestId);
+        return;
+    }
     AnswerRequestData request;
     if (auto it = message.find("context"); it != message.end() && it->is_array()) {
         for (const Json& line : *it) {
@@ -200,9 +236,21 @@ void WsSession::onGetAnswer(const Json& message) {
         sendError(QStringLiteral("no answer backend is configured"), requestId);
         return;
     }
+    qint64 bytes = request.imagePng.size() + 2 * (request.context.customPrompt.size() +
+                                                  request.context.resumeText.size() +
+                                                  request.context.jobText.size());
+    for (const auto& [speaker, line] : request.context.lines)
+        bytes += 2 * (speaker.size() + line.size());
+    // One request alone always fits: frames are bounded anyway.
+    if (pendingAnswers_ > 0 && pendingAnswerBytes_ + bytes > kMaxPendingAnswerBytes) {
+        sendError(busy, requestId);
+        return;
+    }
+    ++pendingAnswers_;
+    pendingAnswerBytes_ += bytes;
     QThreadPool* pool = services_.answerWorkers ? services_.answerWorkers : services_.workers;
-    pool->start(
-        [link = link_, answers = services_.answers, request = std::move(request), requestId] {
+    pool->start([link = link_, answers = services_.answers, request = std::move(request), requestId,
+                 bytes] {
             HintAnswer answer;
             QString failure;
             try {
@@ -213,7 +261,9 @@ void WsSession::onGetAnswer(const Json& message) {
                 failure = QString::fromUtf8(e.what());
                 if (failure.isEmpty()) failure = QStringLiteral("the answer backend failed");
             }
-            link->post([answer, failure, requestId](WsSession& self) {
+            link->post([answer, failure, requestId, bytes](WsSession& self) {
+                --self.pendingAnswers_;
+                self.pendingAnswerBytes_ -= bytes;
                 if (!failure.isEmpty()) {
                     self.sendError(failure, requestId);
                     return;
@@ -231,6 +281,11 @@ void WsSession::send(const nlohmann::ordered_json& message) {
     if (socket_->state() != QAbstractSocket::ConnectedState) return;
     socket_->sendTextMessage(
         QString::fromStdString(message.dump(-1, ' ', false, Json::error_handler_t::replace)));
+}
+
+void WsSession::warn(const QString& line) {
+    if (const auto suppressed = warnings_.admit())
+        qCWarning(lcRealtime).noquote() << line + LogThrottle::suppressedNote(*suppressed);
 }
 
 void WsSession::sendError(const QString& error, const std::optional<QString>& requestId) {

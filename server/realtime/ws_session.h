@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/owner_link.h"
+#include "server/log_throttle.h"
 #include "server/realtime/segmenter.h"
 
 #include <QObject>
@@ -35,10 +36,19 @@ struct SessionServices {
 inline constexpr qsizetype kMaxAudioChunkBytes = 20 * 32000;
 // Largest incoming frame: a chunk's base64 plus a screenshot with room to spare.
 inline constexpr qint64 kMaxFrameBytes = 16 * 1024 * 1024;
+// Audio one connection may have waiting for recognition (two minutes); segments beyond it are
+// dropped with an "error", so a client that sends faster than it is heard cannot pile it up.
+inline constexpr qint64 kMaxQueuedAudioBytes = 120 * 32000;
+// Answers one connection may have waiting or being written, and the bytes they may hold
+// (screenshots, résumés, postings); "get_answer" beyond either is answered with an "error".
+inline constexpr int kMaxPendingAnswers = 4;
+inline constexpr qint64 kMaxPendingAnswerBytes = 32 * 1024 * 1024;
 
 // One realtime connection: a segmenter per mode feeding recognition, answers
 // for "get_answer". Work runs on the worker pool; replies come back here, in
-// order for transcripts, exactly once per answer request.
+// order for transcripts, exactly once per answer request. What a connection may have waiting
+// is bounded (kMaxQueuedAudioBytes, kMaxPendingAnswers, kMaxPendingAnswerBytes), frames nested
+// deeper than kMaxJsonDepth are refused unparsed, and warnings are limited to one a second.
 class WsSession : public QObject {
     Q_OBJECT
 public:
@@ -48,8 +58,16 @@ public:
 
     const QString& account() const { return account_; }
 
+    // Asked before every frame; once it says no (the account was deleted or its tokens revoked),
+    // the connection is closed and the frame dropped.
+    void setTokenCheck(std::function<bool()> stillValid) { stillValid_ = std::move(stillValid); }
+
     // Handles one frame's text (public for tests).
     void handleFrame(const QString& frame);
+
+    // Audio bytes queued for recognition or being recognised.
+    qint64 queuedAudioBytes() const { return queuedAudioBytes_; }
+    int pendingAnswers() const { return pendingAnswers_; }
 
 signals:
     void finished();
@@ -65,10 +83,13 @@ private:
     void onAudioChunk(const nlohmann::json& message);
     void onFlush(const nlohmann::json& message);
     void onGetAnswer(const nlohmann::json& message);
-    void recognize(QByteArray segment, QString model);
+    // False when the segment was dropped because too much audio is waiting.
+    bool recognize(QByteArray segment, QString model);
+    void recognizeAll(std::vector<QByteArray> segments, const QString& model);
     void startNextRecognition();
     void send(const nlohmann::ordered_json& message);
     void sendError(const QString& error, const std::optional<QString>& requestId = std::nullopt);
+    void warn(const QString& line);
 
     std::unique_ptr<QWebSocket> socket_;
     QString account_;
@@ -77,6 +98,11 @@ private:
     // One recognition at a time per connection keeps transcripts in order.
     std::deque<std::pair<QByteArray, QString>> recognitionQueue_;
     bool recognizing_ = false;
+    qint64 queuedAudioBytes_ = 0;
+    int pendingAnswers_ = 0;
+    qint64 pendingAnswerBytes_ = 0;
+    std::function<bool()> stillValid_;
+    LogThrottle warnings_;
     // Recognition and answers run on worker threads and report back through this.
     std::shared_ptr<OwnerLink<WsSession>> link_;
 };

@@ -69,8 +69,7 @@ QString OpenAiTranscriptionRecognizer::recognize(const QByteArray& pcm, const QS
     if (result.status < 200 || result.status > 299)
         throw std::runtime_error(openAiErrorText(kService, result).toStdString());
 
-    const auto json = nlohmann::json::parse(
-        result.body.constData(), result.body.constData() + result.body.size(), nullptr, false);
+    const auto json = parseReplyJson(result.body);
     if (!json.is_object() || !json.contains("text") || !json["text"].is_string())
         throw std::runtime_error("the transcription service answered without a \"text\" string");
     return QString::fromStdString(json["text"].get<std::string>()).trimmed();

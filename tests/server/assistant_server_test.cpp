@@ -7,6 +7,7 @@
 #include "server/speech/speech_recognizer.h"
 #include "tests/support/await.h"
 #include "tests/support/scoped_env.h"
+#include "tests/server/ws_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,25 +46,7 @@ public:
     }
 };
 
-// A client socket that records what the server says.
-struct Peer {
-    QWebSocket socket;
-    QStringList frames;
-    bool refused = false;
-    Peer() {
-        QObject::connect(&socket, &QWebSocket::textMessageReceived,
-                         [this](const QString& f) { frames << f; });
-        QObject::connect(&socket, &QWebSocket::disconnected, [this] { refused = true; });
-    }
-    bool open(quint16 port, const QByteArray& authorization) {
-        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
-        if (!authorization.isEmpty()) request.setRawHeader("Authorization", authorization);
-        socket.open(request);
-        runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState || refused; });
-        return socket.state() == QAbstractSocket::ConnectedState;
-    }
-    nlohmann::json frame(int i) const { return nlohmann::json::parse(frames.at(i).toStdString()); }
-};
+using Peer = tarvex::test::WsPeer;
 
 QByteArray tone(int bytes) {
     QByteArray pcm(bytes, Qt::Uninitialized);

@@ -9,17 +9,25 @@
 #include "tests/support/await.h"
 #include "tests/support/fake_url_opener.h"
 #include "tests/support/scoped_env.h"
+#include "tests/server/raw_http.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <vector>
 
 using namespace tarvex;
 using namespace tarvex::server;
@@ -33,7 +41,31 @@ struct Response {
     QUrl location;
 };
 
-// Plays the browser: plain GET and form POST, redirects not followed automatically.
+// The value of an HTML attribute as a browser reads it.
+QString htmlUnescaped(QString text) {
+    text.replace("&quot;", "\"").replace("&#39;", "'").replace("&lt;", "<").replace("&gt;", ">");
+    return text.replace("&amp;", "&");
+}
+
+// The hidden fields of the page's form that posts to `action`, as a browser would send them.
+QUrlQuery hiddenFields(const QByteArray& page, const QString& action) {
+    QUrlQuery fields;
+    const QString html = QString::fromUtf8(page);
+    const qsizetype start = html.indexOf(QStringLiteral("action=\"%1\"").arg(action));
+    if (start < 0) return fields;
+    const QString form = html.mid(start, html.indexOf("</form>", start) - start);
+    static const QRegularExpression kHidden(
+        R"re(<input type="hidden" name="([^"]*)" value="([^"]*)">)re");
+    for (auto it = kHidden.globalMatch(form); it.hasNext();) {
+        const auto match = it.next();
+        fields.addQueryItem(match.captured(1), QString::fromLatin1(QUrl::toPercentEncoding(
+                                                   htmlUnescaped(match.captured(2)))));
+    }
+    return fields;
+}
+
+// Plays the browser: plain GET and form POST, redirects not followed automatically, cookies
+// kept.
 struct Browser {
     QNetworkAccessManager http;
     Response finish(QNetworkReply* reply) {
@@ -49,14 +81,28 @@ struct Browser {
                              QNetworkRequest::ManualRedirectPolicy);
         return finish(http.get(request));
     }
-    Response post(const QUrl& url, const QUrlQuery& form) {
+    Response post(const QUrl& url, const QUrlQuery& form,
+                  const QByteArray& origin = QByteArray()) {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        if (!origin.isEmpty()) request.setRawHeader("Origin", origin);
         return finish(http.post(request, form.toString(QUrl::FullyEncoded).toUtf8()));
     }
+    // Fills in the sign-in form of `page` and submits it, as a person in the browser would.
+    Response signIn(const QUrl& action, const Response& page, const QString& name,
+                    const QString& password) {
+        QUrlQuery form = hiddenFields(page.body, action.path());
+        form.addQueryItem("name", name);
+        form.addQueryItem("password", password);
+        return post(action, form);
+    }
 };
+
+QString redirectParameter(const QString& redirect) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(redirect));
+}
 
 struct SignInFixture : ::testing::Test {
     SignInFixture() {
@@ -67,12 +113,34 @@ struct SignInFixture : ::testing::Test {
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
     }
-    QUrlQuery form(const QString& name, const QString& password, const QString& redirect) {
+    QUrlQuery form(const QString& name, const QString& password, const QString& target) {
         QUrlQuery f;
         f.addQueryItem("name", name);
         f.addQueryItem("password", password);
-        f.addQueryItem("redirect_uri", QString::fromLatin1(QUrl::toPercentEncoding(redirect)));
+        f.addQueryItem("redirect_uri", redirectParameter(target));
         return f;
+    }
+    // The sign-in page for a redirect, as the app opens it.
+    Response page(const QString& target, const QString& state = QString()) {
+        QString address = "/auth/?redirect_uri=" + redirectParameter(target);
+        if (!state.isNull()) address += "&state=" + QUrl::toPercentEncoding(state);
+        return browser.get(url(address));
+    }
+    // Signs in through the page from another source address, over a connection of its own.
+    tarvex::test::RawResponse signInFrom(const QHostAddress& from, const QString& password,
+                                         const QString& name = "ana") {
+        QUrlQuery f = hiddenFields(loadedPage.body, "/auth/login");
+        f.addQueryItem("name", name);
+        f.addQueryItem("password", password);
+        tarvex::test::RawClient client(port, from);
+        EXPECT_TRUE(client.waitConnected());
+        client.send(tarvex::test::formPost("/auth/login", f.toString(QUrl::FullyEncoded).toUtf8(),
+                                           "Cookie: " + cookie() + "\r\n"));
+        return client.waitResponse().value_or(tarvex::test::RawResponse{});
+    }
+    QByteArray cookie() {
+        const auto cookies = browser.http.cookieJar()->cookiesForUrl(url("/auth/login"));
+        return cookies.isEmpty() ? QByteArray() : cookies.first().toRawForm(QNetworkCookie::NameAndValueOnly);
     }
 
     QTemporaryDir dir;
@@ -83,6 +151,8 @@ struct SignInFixture : ::testing::Test {
                            SignInServices{&accounts, &signer, &limiter, false}};
     quint16 port = 0;
     Browser browser;
+    const QString callback = "http://127.0.0.1:5999/auth/callback";
+    Response loadedPage;  // the page signInFrom() submits
 };
 
 }  // namespace
@@ -94,29 +164,59 @@ TEST_F(SignInFixture, TheRealClientSignsInThroughThePageAndTheServerAcceptsItsTo
     AuthTokenStore tokens(secrets);
     tarvex::test::await(tokens.init());
     tarvex::test::FakeUrlOpener opener;
-    Response page, redirect, confirmation;
+    Response opened, redirected, confirmation;
     opener.browser = [&](const QUrl& signInUrl) {
-        page = browser.get(signInUrl);
-        const QString redirectUri =
-            QUrlQuery(signInUrl).queryItemValue("redirect_uri", QUrl::FullyDecoded);
-        redirect =
-            browser.post(url("/auth/login"), form("ana", "correct horse battery", redirectUri));
-        if (redirect.location.isValid()) confirmation = browser.get(redirect.location);
+        opened = browser.get(signInUrl);
+        redirected = browser.signIn(url("/auth/login"), opened, "ana", "correct horse battery");
+        if (redirected.location.isValid()) confirmation = browser.get(redirected.location);
     };
     AuthService auth(tokens, opener, AppConfig(env.lookup()));
     tarvex::test::await(auth.signIn());
 
-    EXPECT_EQ(page.status, 200);
-    EXPECT_TRUE(page.body.contains("<form method=\"post\" action=\"/auth/login\">"));
-    EXPECT_FALSE(page.body.contains("/auth/signup")) << "no sign-up without --allow-signup";
-    EXPECT_FALSE(page.body.contains("<script")) << "a plain page";
-    EXPECT_EQ(redirect.status, 302);
-    EXPECT_EQ(redirect.location.host(), "127.0.0.1");
-    EXPECT_EQ(redirect.location.path(), "/auth/callback");
+    EXPECT_EQ(opened.status, 200);
+    EXPECT_TRUE(opened.body.contains("<form method=\"post\" action=\"/auth/login\">"));
+    EXPECT_FALSE(opened.body.contains("/auth/signup")) << "no sign-up without --allow-signup";
+    EXPECT_FALSE(opened.body.contains("<script")) << "a plain page";
+    EXPECT_EQ(redirected.status, 302);
+    EXPECT_EQ(redirected.location.host(), "127.0.0.1");
+    EXPECT_EQ(redirected.location.path(), "/auth/callback");
     EXPECT_TRUE(QString::fromUtf8(confirmation.body).contains("Готово"));
     ASSERT_TRUE(tokens.isSignedIn());
     EXPECT_EQ(signer.verify(tokens.currentToken()), QString("ana"));
 }
+
+struct StateCase {
+    const char* name;
+    QString state;  // null: the app sent none
+};
+
+class SignInState : public SignInFixture, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(SignInState, TheRedirectCarriesTheAppsStateBackExactly) {
+    const QString state = GetParam().state;
+    const Response opened = page(callback, state);
+    ASSERT_EQ(opened.status, 200);
+    if (!state.isNull()) {
+        EXPECT_TRUE(opened.body.contains(state.toHtmlEscaped().toUtf8()))
+            << "the page holds the state HTML-escaped";
+    }
+    const Response signedIn =
+        browser.signIn(url("/auth/login"), opened, "ana", "correct horse battery");
+    ASSERT_EQ(signedIn.status, 302) << signedIn.body.toStdString();
+    const QUrlQuery query(signedIn.location);
+    EXPECT_TRUE(query.hasQueryItem("token"));
+    EXPECT_EQ(query.hasQueryItem("state"), !state.isNull());
+    EXPECT_EQ(query.queryItemValue("state", QUrl::FullyDecoded), state.isNull() ? QString() : state);
+    EXPECT_EQ(signer.verify(query.queryItemValue("token", QUrl::FullyDecoded)), QString("ana"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SignInState,
+    ::testing::Values(StateCase{"random", "Qx3-_Yv0a9LmNoPqRsTuVw"},
+                      StateCase{"needsEscaping",
+                                QString::fromUtf8("a&b=c d+e%2F/?#\"<tag>'é&token=x")},
+                      StateCase{"absent", QString()}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct RedirectCase {
     const char* name;
@@ -146,70 +246,224 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SignInFixture, AForeignRedirectNeverReceivesAToken) {
     const QString foreign = "http://evil.example:8080/steal";
-    const Response page =
-        browser.get(url("/auth/?redirect_uri=" + QUrl::toPercentEncoding(foreign)));
-    EXPECT_EQ(page.status, 400);
-    EXPECT_TRUE(page.body.contains("cannot be used"));
-    const Response login =
-        browser.post(url("/auth/login"), form("ana", "correct horse battery", foreign));
+    const Response refused = page(foreign);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_TRUE(refused.body.contains("cannot be used"));
+    // Even with a good form and cookie from a page for a loopback address.
+    QUrlQuery f = hiddenFields(page(callback).body, "/auth/login");
+    f.removeAllQueryItems("redirect_uri");
+    f.addQueryItem("redirect_uri", redirectParameter(foreign));
+    f.addQueryItem("name", "ana");
+    f.addQueryItem("password", "correct horse battery");
+    const Response login = browser.post(url("/auth/login"), f);
     EXPECT_EQ(login.status, 400);
     EXPECT_TRUE(login.location.isEmpty());
     EXPECT_FALSE(login.body.contains("eyJ")) << "no token in the page either";
 }
 
+struct CrossSiteCase {
+    const char* name;
+    bool withCookie;     // the browser's cookie from the page goes along
+    bool withField;      // the page's form token goes along
+    QByteArray origin;   // sent as Origin when not empty; "own" stands for this server
+    int status;
+};
+
+class SignInCrossSite : public SignInFixture,
+                        public ::testing::WithParamInterface<CrossSiteCase> {};
+
+// Another site's page can make the browser post a form, but it cannot read this server's page
+// (the form token) nor set its cookie, and the browser names it in Origin.
+TEST_P(SignInCrossSite, OnlyAFormFromThisServersPageSignsIn) {
+    const CrossSiteCase& c = GetParam();
+    const Response opened = page(callback);
+    QUrlQuery f = hiddenFields(opened.body, "/auth/login");
+    if (!c.withField) f.removeAllQueryItems("form_token");
+    f.addQueryItem("name", "ana");
+    f.addQueryItem("password", "correct horse battery");
+    if (!c.withCookie) browser.http.setCookieJar(new QNetworkCookieJar);
+    const QByteArray origin =
+        c.origin == "own" ? QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8() : c.origin;
+    const Response r = browser.post(url("/auth/login"), f, origin);
+    EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    EXPECT_EQ(r.location.isEmpty(), c.status != 302);
+    if (c.status != 302) {
+        EXPECT_FALSE(r.body.contains("eyJ"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SignInCrossSite,
+    ::testing::Values(CrossSiteCase{"ownPage", true, true, "", 302},
+                      CrossSiteCase{"ownPageWithOwnOrigin", true, true, "own", 302},
+                      CrossSiteCase{"foreignForm", false, false, "", 403},
+                      CrossSiteCase{"tokenFetchedElsewhere", false, true, "", 403},
+                      CrossSiteCase{"cookieWithoutToken", true, false, "", 403},
+                      CrossSiteCase{"foreignOrigin", true, true, "http://evil.example", 403},
+                      CrossSiteCase{"otherPortOrigin", true, true, "http://127.0.0.1:1", 403},
+                      CrossSiteCase{"opaqueOrigin", true, true, "null", 403}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(SignInFixture, WrongPasswordsAreRefusedThenRateLimited) {
-    const QString redirect = "http://127.0.0.1:5999/auth/callback";
+    const Response opened = page(callback);
     for (int i = 0; i < 3; ++i) {
-        const Response r =
-            browser.post(url("/auth/login"), form("ana", "wrong password!", redirect));
+        const Response r = browser.signIn(url("/auth/login"), opened, "ana", "wrong password!");
         EXPECT_EQ(r.status, 401) << i;
         EXPECT_TRUE(r.body.contains("Wrong account name or password."));
         EXPECT_TRUE(r.location.isEmpty());
     }
     const Response locked =
-        browser.post(url("/auth/login"), form("ana", "correct horse battery", redirect));
+        browser.signIn(url("/auth/login"), opened, "ana", "correct horse battery");
     EXPECT_EQ(locked.status, 429) << "even the right password waits out the lockout";
     EXPECT_TRUE(locked.location.isEmpty());
 }
 
+// Each guess comes from another address in 127.0.0.0/8: the account still locks.
+TEST_F(SignInFixture, FailuresCountPerAccountWhateverTheSourceAddress) {
+    loadedPage = page(callback);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(signInFrom(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i)),
+                             "wrong password!")
+                      .status,
+                  401)
+            << i;
+    EXPECT_EQ(signInFrom(QHostAddress("127.0.0.20"), "correct horse battery").status, 429);
+}
+
+// Guesses sent at once are counted when they start, not when their hash is done.
+TEST_F(SignInFixture, ParallelGuessesAreReservedBeforeTheyAreHashed) {
+    loadedPage = page(callback);
+    QUrlQuery f = hiddenFields(loadedPage.body, "/auth/login");
+    f.addQueryItem("name", "ana");
+    f.addQueryItem("password", "wrong password!");
+    const QByteArray request = tarvex::test::formPost(
+        "/auth/login", f.toString(QUrl::FullyEncoded).toUtf8(), "Cookie: " + cookie() + "\r\n");
+    std::vector<std::unique_ptr<tarvex::test::RawClient>> guesses;
+    for (int i = 0; i < 30; ++i) {
+        guesses.push_back(std::make_unique<tarvex::test::RawClient>(
+            port, QHostAddress(QStringLiteral("127.0.1.%1").arg(i + 1))));
+        ASSERT_TRUE(guesses.back()->waitConnected());
+        guesses.back()->send(request);
+    }
+    std::map<int, int> statuses;
+    for (auto& guess : guesses) ++statuses[guess->waitResponse().value_or(tarvex::test::RawResponse{}).status];
+    EXPECT_EQ(accounts.hashChecks(), 3u) << "only as many as the limit allows";
+    EXPECT_EQ(statuses[401], 3);
+    EXPECT_EQ(statuses[429], 27);
+}
+
+// 200 guesses at unknown names from one address, sent at once, followed by someone else signing
+// in: the flood holds few hashes, the rest is refused without one, and the real sign-in goes
+// through.
+TEST_F(SignInFixture, AFloodOfBadSignInsNeitherQueuesHashesNorKeepsOthersOut) {
+    loadedPage = page(callback);
+    QUrlQuery f = hiddenFields(loadedPage.body, "/auth/login");
+    f.addQueryItem("password", "wrong password!");
+    std::vector<std::unique_ptr<tarvex::test::RawClient>> flood;
+    for (int i = 0; i < 200; ++i) {
+        QUrlQuery guess = f;
+        guess.addQueryItem("name", QStringLiteral("nobody%1").arg(i));
+        flood.push_back(std::make_unique<tarvex::test::RawClient>(port));
+        ASSERT_TRUE(flood.back()->waitConnected());
+        flood.back()->send(tarvex::test::formPost("/auth/login",
+                                                  guess.toString(QUrl::FullyEncoded).toUtf8(),
+                                                  "Cookie: " + cookie() + "\r\n"));
+    }
+    int refusedAtOnce = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            refusedAtOnce = int(std::count_if(flood.begin(), flood.end(), [](const auto& c) {
+                const auto r = c->complete();
+                return r && r->status == 429;
+            }));
+            return refusedAtOnce >= 190;
+        },
+        std::chrono::seconds(30)))
+        << refusedAtOnce;
+    QElapsedTimer clock;
+    clock.start();
+    const auto real = signInFrom(QHostAddress("127.0.0.99"), "correct horse battery");
+    std::printf("a real sign-in during the flood took %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(real.status, 302);
+    for (auto& c : flood) c->waitResponse();
+    EXPECT_LE(accounts.hashChecks(), 1u + SignInEndpoint::kMaxChecksPerAddress + 3u)
+        << "the flood's own address held only a couple of hashes at a time, and locked after 12";
+}
+
+// From many addresses at once the queue stays bounded: the excess is refused without a hash.
+TEST_F(SignInFixture, TheHashQueueIsBoundedWhateverTheAddresses) {
+    loadedPage = page(callback);
+    QUrlQuery f = hiddenFields(loadedPage.body, "/auth/login");
+    f.addQueryItem("password", "wrong password!");
+    std::vector<std::unique_ptr<tarvex::test::RawClient>> flood;
+    for (int i = 0; i < 60; ++i) {
+        QUrlQuery guess = f;
+        guess.addQueryItem("name", QStringLiteral("nobody%1").arg(i));
+        flood.push_back(std::make_unique<tarvex::test::RawClient>(
+            port, QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1))));
+        ASSERT_TRUE(flood.back()->waitConnected());
+        flood.back()->send(tarvex::test::formPost("/auth/login",
+                                                  guess.toString(QUrl::FullyEncoded).toUtf8(),
+                                                  "Cookie: " + cookie() + "\r\n"));
+    }
+    std::map<int, int> statuses;
+    for (auto& c : flood) ++statuses[c->waitResponse().value_or(tarvex::test::RawResponse{}).status];
+    EXPECT_EQ(statuses[401] + statuses[429], 60);
+    EXPECT_GE(statuses[429], 60 - SignInEndpoint::kMaxChecksInFlight);
+    EXPECT_LE(accounts.hashChecks(), std::size_t(60 - statuses[429]));
+}
+
 TEST_F(SignInFixture, SignUpIsOffUnlessAllowed) {
-    const QString redirect = "http://127.0.0.1:5999/auth/callback";
-    const Response r =
-        browser.post(url("/auth/signup"), form("newbie", "long enough pw", redirect));
+    const Response r = browser.post(url("/auth/signup"), form("newbie", "long enough pw", callback));
     EXPECT_EQ(r.status, 404);
     EXPECT_FALSE(accounts.exists("newbie"));
 }
 
-TEST(SignInShutdown, ServerGoesOnlyAfterThePasswordCheckItStarted) {
+namespace {
+
+// A server with sign-up on, and a browser that has loaded its page.
+struct SignInShutdownRig {
+    SignInShutdownRig() {
+        server = std::make_unique<AssistantServer>(
+            [this](const QString& t) { return signer.verify(t); }, SessionServices{},
+            SignInServices{&accounts, &signer, &limiter, true});
+        port = server->listen(QHostAddress::LocalHost, 0);
+        page = browser.get(QUrl(QStringLiteral("http://127.0.0.1:%1/auth/?redirect_uri=%2")
+                                    .arg(port)
+                                    .arg(redirectParameter("http://127.0.0.1:5999/cb"))));
+    }
+    QNetworkReply* post(const QString& action, const QString& name) {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(action)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QUrlQuery form = hiddenFields(page.body, action);
+        form.addQueryItem("name", name);
+        form.addQueryItem("password", "long enough pw");
+        return browser.http.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    }
     QTemporaryDir dir;
     AccountStore accounts{dir.filePath("accounts.sqlite")};
     TokenSigner signer{QByteArray(32, 's')};
-    // The limiter is asked right before the check is handed to a worker thread.
-    bool checkStarted = false;
-    LoginRateLimiter limiter{5, std::chrono::minutes{5}, std::chrono::minutes{5}, [&checkStarted] {
-                                 checkStarted = true;
-                                 return qint64(0);
-                             }};
-    auto server = std::make_unique<AssistantServer>(
-        [&signer](const QString& t) { return signer.verify(t); }, SessionServices{},
-        SignInServices{&accounts, &signer, &limiter, true});
-    const quint16 port = server->listen(QHostAddress::LocalHost, 0);
-    ASSERT_NE(port, 0);
+    LoginRateLimiter limiter{5};
+    std::unique_ptr<AssistantServer> server;
+    quint16 port = 0;
+    Browser browser;
+    Response page;
+};
 
-    QNetworkAccessManager http;
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/auth/signup").arg(port)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    QUrlQuery form;
-    form.addQueryItem("name", "newbie");
-    form.addQueryItem("password", "long enough pw");
-    form.addQueryItem("redirect_uri", "http%3A%2F%2F127.0.0.1%3A5999%2Fauth%2Fcallback");
-    QNetworkReply* reply = http.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
-    ASSERT_TRUE(runUntil([&] { return checkStarted; }));
+}  // namespace
 
-    // Hashing the password takes a good part of a second, so the check is still running here. The
-    // server must wait for it: the account store goes right after the server at shutdown.
-    server.reset();
-    EXPECT_TRUE(accounts.exists("newbie"));
+TEST(SignInShutdown, ServerGoesOnlyAfterThePasswordCheckItStarted) {
+    SignInShutdownRig rig;
+    ASSERT_EQ(rig.page.status, 200);
+    QNetworkReply* reply = rig.post("/auth/signup", "newbie");
+    // Hashing the password takes a good part of a second, so the check is still running once
+    // it has started. The server must wait for it: the account store goes right after the
+    // server at shutdown.
+    ASSERT_TRUE(runUntil([&] { return rig.server->signIn().checksInFlight() == 1; }));
+    runUntil([&] { return rig.accounts.exists("newbie"); }, std::chrono::milliseconds(50));
+    rig.server.reset();
+    EXPECT_TRUE(rig.accounts.exists("newbie"));
 
     // The answer of a check that outlived its server is dropped; the browser just loses the
     // connection.
@@ -217,4 +471,40 @@ TEST(SignInShutdown, ServerGoesOnlyAfterThePasswordCheckItStarted) {
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
     EXPECT_NE(reply->error(), QNetworkReply::NoError);
     reply->deleteLater();
+}
+
+// Stopping must not wait for every queued check (a SIGTERM behind a hundred of them took
+// seconds): only the ones running are finished.
+TEST(SignInShutdown, QueuedChecksAreDroppedAtShutdown) {
+    SignInShutdownRig rig;
+    std::vector<QNetworkReply*> replies;
+    // One browser, so one address: sign-ups from distinct names stay within its share.
+    for (int i = 0; i < SignInEndpoint::kMaxChecksPerAddress; ++i)
+        replies.push_back(rig.post("/auth/login", QStringLiteral("nobody%1").arg(i)));
+    // More from other addresses, until the queue is full.
+    const QUrlQuery hidden = hiddenFields(rig.page.body, "/auth/login");
+    const auto cookies = rig.browser.http.cookieJar()->cookiesForUrl(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/auth/login").arg(rig.port)));
+    ASSERT_FALSE(cookies.isEmpty());
+    std::vector<std::unique_ptr<tarvex::test::RawClient>> others;
+    for (int i = 0; i < SignInEndpoint::kMaxChecksInFlight - SignInEndpoint::kMaxChecksPerAddress;
+         ++i) {
+        QUrlQuery form = hidden;
+        form.addQueryItem("name", QStringLiteral("other%1").arg(i));
+        form.addQueryItem("password", "long enough pw");
+        others.push_back(std::make_unique<tarvex::test::RawClient>(
+            rig.port, QHostAddress(QStringLiteral("127.0.3.%1").arg(i + 1))));
+        ASSERT_TRUE(others.back()->waitConnected());
+        others.back()->send(tarvex::test::formPost(
+            "/auth/login", form.toString(QUrl::FullyEncoded).toUtf8(),
+            "Cookie: " + cookies.first().toRawForm(QNetworkCookie::NameAndValueOnly) + "\r\n"));
+    }
+    ASSERT_TRUE(runUntil([&] {
+        return rig.server->signIn().checksInFlight() == SignInEndpoint::kMaxChecksInFlight &&
+               rig.accounts.hashChecks() > 0;
+    }));
+    rig.server.reset();
+    EXPECT_LE(rig.accounts.hashChecks(), std::size_t(SignInEndpoint::kCheckThreads))
+        << "only the checks already running were finished";
+    for (QNetworkReply* reply : replies) reply->deleteLater();
 }
