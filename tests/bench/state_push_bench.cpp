@@ -109,9 +109,12 @@ struct PushRig {
     qint64 delivered = 0;
 };
 
+// Made on first use and gone before the application object, whose event loop it needs.
+std::unique_ptr<PushRig> theRig;
+
 PushRig& pushRig() {
-    static PushRig rig;
-    return rig;
+    if (!theRig) theRig = std::make_unique<PushRig>();
+    return *theRig;
 }
 
 // The reference: the whole snapshot built and encoded for every push.
@@ -145,5 +148,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theRig.reset();
     return 0;
 }
