@@ -114,6 +114,11 @@ void InterviewViewModel::onTranscript(const QString& text) {
     notify();
 }
 
+void InterviewViewModel::setStatusMessage(const QString& message) {
+    statusMessage_ = message;
+    notify();
+}
+
 void InterviewViewModel::onWsConnChanged() {
     if (services_.ws->isConnected()) {
         applyVoiceSettingsToServer(appMode_ == AppMode::whisper ? dictationVoiceSettings_

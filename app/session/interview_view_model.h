@@ -78,6 +78,9 @@ public:
     std::vector<TranscriptItem> transcriptHistory() const { return transcript_; }
     void onTranscript(const QString& text);
     void onWsConnChanged();
+    // A status line from outside the session (the capture-exclusion check, smart capture); always
+    // notifies.
+    void setStatusMessage(const QString& message);
     // Stops listening to the link and drops this object's listeners.
     void dispose();
 

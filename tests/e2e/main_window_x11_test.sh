@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real tarvex under X11 and checks its main window from outside the
-# process: exactly one window, 380x700, top-right of the work area with 12 px
-# margins, frameless, always on top, no taskbar entry; a deep-link token is
+# process: exactly one window, 380 wide and as high as the overlay's content
+# (360 to 780), top-right of the work area with 12 px margins, frameless, always on top, no taskbar entry; a deep-link token is
 # stored; SIGTERM ends the program with exit code 0.
 set -euo pipefail
 tarvex="$1"
@@ -47,11 +47,12 @@ for _ in $(seq 1 50); do
     w="$(echo "$info" | awk '/Width:/ {print $NF}')"
     h="$(echo "$info" | awk '/Height:/ {print $NF}')"
     geometry="${w}x${h}+${x}+${y}"
-    [ "$geometry" = "380x700+${want_x}+${want_y}" ] && break
+    [ "${w}+${x}+${y}" = "380+${want_x}+${want_y}" ] && [ "$h" -ge 360 ] && [ "$h" -le 780 ] &&
+        [ "$h" -ne 700 ] && break
     sleep 0.1
 done
-[ "$geometry" = "380x700+${want_x}+${want_y}" ] ||
-    fail "geometry $geometry, expected 380x700+${want_x}+${want_y} (work area $wx,$wy ${ww}x$wh)"
+[ "${w}+${x}+${y}" = "380+${want_x}+${want_y}" ] && [ "$h" -ge 360 ] && [ "$h" -le 780 ] ||
+    fail "geometry $geometry, expected 380x(360..780)+${want_x}+${want_y} (work area $wx,$wy ${ww}x$wh)"
 
 state="$(xprop -id "$id" _NET_WM_STATE)"
 echo "$state" | grep -q _NET_WM_STATE_ABOVE || fail "not always on top: $state"

@@ -1,13 +1,13 @@
-#include "app/ui/windows/tarvex_app.h"
 #include "app/main_window_bootstrap.h"
 #include "app/platform/preferences/preferences_store.h"
-#include "app/service_graph.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
 #include "app/platform/window_manager/instance_window.h"
 #include "app/preferences/hotkey_settings_store.h"
 #include "app/preferences/tts_settings_store.h"
 #include "app/server_link/auth_token_store.h"
+#include "app/service_graph.h"
 #include "app/ui/windows/subwindow_app.h"
+#include "app/ui/windows/tarvex_app.h"
 #include "host/backends/recording_backends.h"
 #include "host/host_runtime.h"
 #include "tests/support/await.h"
@@ -99,7 +99,10 @@ TEST_F(HostFixture, MainWindowAppearsTopRightFramelessOnTopAndExcluded) {
     ASSERT_TRUE(host({"tarvex://auth/callback?token=h.p.s"}).createMainWindow());
     QWidget* w = visibleWindow(0);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->size(), QSize(380, 700));
+    // Shown at 380 x 700, then as high as the overlay's content needs.
+    EXPECT_EQ(w->width(), 380);
+    EXPECT_GE(w->height(), 360);
+    EXPECT_LE(w->height(), 780);
     EXPECT_EQ(w->minimumSize(), QSize(340, 360));
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(w->pos(), QPoint(work.right() + 1 - 380 - 12, work.top() + 12));

@@ -37,6 +37,21 @@ public:
         alwaysOnTop = on;
     }
     QSize size() const override { return size_; }
+    void setSize(QSize s) override {
+        journal.add(QStringLiteral("wm.setSize(%1,%2)").arg(s.width()).arg(s.height()));
+        size_ = s;
+    }
+    void setMinimumSize(QSize s) override {
+        journal.add(QStringLiteral("wm.setMinimumSize(%1,%2)").arg(s.width()).arg(s.height()));
+        minimumSize = s;
+    }
+    bool isVisible() const override { return visible; }
+    void setTitle(const QString& t) override {
+        journal.add(QStringLiteral("wm.setTitle(%1)").arg(t));
+        title_ = t;
+    }
+    QString title() const override { return title_; }
+    void startDragging() override { journal.add("wm.startDragging"); }
     QPoint position() const override { return position_; }
     void setPosition(QPoint p) override {
         journal.add(QStringLiteral("wm.setPosition(%1,%2)").arg(p.x()).arg(p.y()));
@@ -77,6 +92,8 @@ public:
     bool visible = false;
     bool minimized = false;
     bool failAlwaysOnTop = false;
+    QSize minimumSize;
+    QString title_;
     bool preventClose = false;
     std::function<void(WindowEvent)> listener;
 

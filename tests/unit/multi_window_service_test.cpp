@@ -1,19 +1,20 @@
 // The subwindow manager with real windows (offscreen) that talk through the multi-window
 // facility. The subwindows here are probes that record every call they receive; time moves only
 // when a test fires a timer.
+#include "app/windowing/multi_window_service.h"
 #include "app/localization/localization_service.h"
 #include "app/preferences/hotkey_settings_store.h"
 #include "app/preferences/tts_service.h"
 #include "app/preferences/tts_settings_store.h"
 #include "app/server_link/auth_service.h"
 #include "app/windowing/main_window_call_handler.h"
-#include "app/windowing/multi_window_service.h"
 #include "app/windowing/window_call_vocabulary.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_speech_synthesizer.h"
 #include "tests/support/fake_url_opener.h"
 #include "tests/support/interview_session_rig.h"
+#include "tests/support/timer_hub.h"
 
 #include <gtest/gtest.h>
 
@@ -25,48 +26,6 @@ using namespace tarvex;
 using namespace tarvex::test;
 
 namespace {
-
-// Timers of the service, fired by the test.
-struct TimerHub {
-    class Timer final : public OneShotTimer {
-    public:
-        explicit Timer(TimerHub& hub) : hub_(hub) { hub_.live.push_back(this); }
-        ~Timer() override { std::erase(hub_.live, this); }
-        void start(std::chrono::milliseconds delay, std::function<void()> fire) override {
-            delay_ = delay;
-            fire_ = std::move(fire);
-        }
-        void cancel() override { fire_ = {}; }
-        bool isActive() const override { return bool(fire_); }
-        std::chrono::milliseconds delay() const { return delay_; }
-        void fire() {
-            auto f = std::move(fire_);
-            fire_ = {};
-            if (f) f();
-        }
-
-    private:
-        TimerHub& hub_;
-        std::chrono::milliseconds delay_{0};
-        std::function<void()> fire_;
-    };
-
-    std::vector<Timer*> pending(std::chrono::milliseconds delay) const {
-        std::vector<Timer*> out;
-        for (Timer* t : live)
-            if (t->isActive() && t->delay() == delay) out.push_back(t);
-        return out;
-    }
-    // Fires every pending timer of this delay; false when there was none.
-    bool fire(std::chrono::milliseconds delay) {
-        const auto due = pending(delay);
-        for (Timer* t : due)
-            if (std::find(live.begin(), live.end(), t) != live.end()) t->fire();
-        return !due.empty();
-    }
-
-    std::vector<Timer*> live;
-};
 
 struct Received {
     QString method;
@@ -182,14 +141,30 @@ TEST_F(WindowsFixture, GetStateAnswersTheSnapshotWithEveryKeyInOrder) {
     const auto json = nlohmann::ordered_json::parse(state.toString().toStdString());
     QStringList keys;
     for (const auto& [key, value] : json.items()) keys << QString::fromStdString(key);
-    EXPECT_EQ(keys, QStringList({"isSignedIn", "appMode", "isInterviewActive",
-                                 "isWhisperDictationActive", "isAnswerLoading", "statusMessage",
-                                 "errorMessage", "selectedLanguage", "selectedModel",
-                                 "selectedSTTModel", "customPrompt", "systemAudioEnabled",
-                                 "isSystemAudioActive", "additionalQuestionText", "transcriptText",
-                                 "currentQuestion", "currentAnswer", "lastAnswerModelUsed",
-                                 "lastDictationText", "voiceSettings", "hotkeys", "promptSources",
-                                 "tts", "ttsVoices"}));
+    EXPECT_EQ(keys, QStringList({"isSignedIn",
+                                 "appMode",
+                                 "isInterviewActive",
+                                 "isWhisperDictationActive",
+                                 "isAnswerLoading",
+                                 "statusMessage",
+                                 "errorMessage",
+                                 "selectedLanguage",
+                                 "selectedModel",
+                                 "selectedSTTModel",
+                                 "customPrompt",
+                                 "systemAudioEnabled",
+                                 "isSystemAudioActive",
+                                 "additionalQuestionText",
+                                 "transcriptText",
+                                 "currentQuestion",
+                                 "currentAnswer",
+                                 "lastAnswerModelUsed",
+                                 "lastDictationText",
+                                 "voiceSettings",
+                                 "hotkeys",
+                                 "promptSources",
+                                 "tts",
+                                 "ttsVoices"}));
     EXPECT_EQ(json["isSignedIn"], true);
     EXPECT_EQ(json["appMode"], "interview");
     EXPECT_TRUE(json["errorMessage"].is_null());
@@ -217,8 +192,8 @@ TEST_F(WindowsFixture, TenChangesWithinTheDebounceCauseOnePush) {
     firePush();
     for (WindowKind kind : {WindowKind::settings, WindowKind::history}) {
         EXPECT_EQ(methods(idOf(kind)), QStringList({calls::kUpdate}));
-        const auto json = nlohmann::json::parse(
-            received[idOf(kind)].front().argument.toString().toStdString());
+        const auto json =
+            nlohmann::json::parse(received[idOf(kind)].front().argument.toString().toStdString());
         EXPECT_EQ(json["customPrompt"], "prompt 9");
     }
     EXPECT_FALSE(timers.fire(MultiWindowService::kPushDebounce));
@@ -232,10 +207,9 @@ TEST_F(WindowsFixture, NewAnswerOpensTheAnswerWindowOnceAndSpeaksBeforeTheUpdate
     ASSERT_TRUE(runUntil([&] { return synth->isSpeaking(); }));
     const WindowId answer = idOf(WindowKind::answer);
     ASSERT_GE(answer, 0);
-    EXPECT_EQ(methods(answer),
-              QStringList({calls::kWindowSetTitle, calls::kWindowSetPosition,
-                           calls::kWindowPrepareShowAnimation, calls::kWindowPlayShowAnimation,
-                           calls::kWindowFocus}));
+    EXPECT_EQ(methods(answer), QStringList({calls::kWindowSetTitle, calls::kWindowSetPosition,
+                                            calls::kWindowPrepareShowAnimation,
+                                            calls::kWindowPlayShowAnimation, calls::kWindowFocus}));
     EXPECT_TRUE(facility->window(answer)->isVisible());
     EXPECT_TRUE(service->openKinds().count(WindowKind::answer));
 
@@ -367,8 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Value(calls::kOk)},
         CallCase{"HiddenUnknown", calls::kSubwindowHidden, Value(ValueMap{{"kind", "nope"}}),
                  Value(calls::kOk)},
-        CallCase{"HiddenNotAMap", calls::kSubwindowHidden, Value("answer"),
-                 Value(calls::kBadArgs)},
+        CallCase{"HiddenNotAMap", calls::kSubwindowHidden, Value("answer"), Value(calls::kBadArgs)},
         CallCase{"VoiceApplyText", calls::kVoiceApply, Value("{}"), Value(calls::kBadArgs)},
         CallCase{"UnknownMethod", "tarvex.nothing_here", Value(), Value()},
         CallCase{"HotkeyNotAMap", calls::kHotkeysSet, Value("x"), Value(calls::kBadArgs)},
@@ -381,10 +354,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"ctrl", true},
                                 {"alt", true}}),
                  Value(calls::kReserved)},
-        CallCase{"HotkeyTakenByAnother", calls::kHotkeysSet,
-                 Value(ValueMap{{"action", "getAnswer"}, {"usbHidUsage", 0x00070008},
-                                {"ctrl", true}}),
-                 Value(calls::kDuplicate)},
+        CallCase{
+            "HotkeyTakenByAnother", calls::kHotkeysSet,
+            Value(ValueMap{{"action", "getAnswer"}, {"usbHidUsage", 0x00070008}, {"ctrl", true}}),
+            Value(calls::kDuplicate)},
         CallCase{"HotkeyUnreadable", calls::kHotkeysSet,
                  Value(ValueMap{{"action", "getAnswer"}, {"usbHidUsage", "E"}}),
                  Value(calls::kBadBinding)}),
@@ -415,9 +388,8 @@ TEST_F(WindowsFixture, CallsChangeWhatTheyNameAndNothingElse) {
     EXPECT_EQ(rig.vm->appMode(), AppMode::interview);
 
     // An accepted binding is stored.
-    EXPECT_EQ(call(calls::kHotkeysSet, ValueMap{{"action", "getAnswer"},
-                                                {"usbHidUsage", 0x0007003D},
-                                                {"ctrl", true}}),
+    EXPECT_EQ(call(calls::kHotkeysSet,
+                   ValueMap{{"action", "getAnswer"}, {"usbHidUsage", 0x0007003D}, {"ctrl", true}}),
               Value(calls::kOk));
     EXPECT_EQ(hotkeys.read(HotkeyAction::getAnswer).usbHidUsage, 0x0007003D);
     EXPECT_EQ(call(calls::kHotkeysReset, Value("getAnswer")), Value(calls::kOk));
@@ -432,13 +404,13 @@ TEST_F(WindowsFixture, UiLanguageReachesEverySubwindowAfterTheMainWindowSwitched
     drain();
     received.clear();
     AppLanguage languageWhenTold = AppLanguage::ru;
-    facility->setMethodHandler(idOf(WindowKind::profile),
-                               [&](QString method, Value argument) -> QCoro::Task<Value> {
-                                   if (method == QLatin1String(calls::kUiLanguageSet))
-                                       languageWhenTold = localization.language();
-                                   received[idOf(WindowKind::profile)].push_back({method, argument});
-                                   co_return Value(calls::kOk);
-                               });
+    facility->setMethodHandler(
+        idOf(WindowKind::profile), [&](QString method, Value argument) -> QCoro::Task<Value> {
+            if (method == QLatin1String(calls::kUiLanguageSet))
+                languageWhenTold = localization.language();
+            received[idOf(WindowKind::profile)].push_back({method, argument});
+            co_return Value(calls::kOk);
+        });
     EXPECT_EQ(call(calls::kUiLanguageSet, Value("de")), Value(calls::kOk));
     EXPECT_EQ(localization.language(), AppLanguage::de);
     EXPECT_EQ(languageWhenTold, AppLanguage::de);

@@ -22,7 +22,11 @@ void InstanceWindow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(tint_);
-    p.drawRoundedRect(rect(), 8, 8);
+    // Content that draws its own panel says where the backdrop belongs; the rest stays clear.
+    const int inset = content_ ? content_->property(kBackdropInsetProperty).toInt() : 0;
+    const QVariant radius = content_ ? content_->property(kBackdropRadiusProperty) : QVariant();
+    const qreal r = radius.isValid() ? radius.toReal() : 8.0;
+    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), r, r);
 }
 
 }  // namespace tarvex

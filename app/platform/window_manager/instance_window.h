@@ -10,6 +10,11 @@ namespace tarvex {
 class InstanceWindow : public QWidget {
     Q_OBJECT
 public:
+    // Properties of the content widget that shape the tinted backdrop: an inset from the window's
+    // edges (int) and a corner radius (double).
+    static constexpr const char* kBackdropInsetProperty = "tarvexBackdropInset";
+    static constexpr const char* kBackdropRadiusProperty = "tarvexBackdropRadius";
+
     explicit InstanceWindow(QWidget* parent = nullptr);
 
     void setBackdropTint(QColor tint) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -99,6 +100,26 @@ QSize QtWindowManager::size() const {
     return window().size();
 }
 
+void QtWindowManager::setSize(QSize size) {
+    window().resize(size);
+}
+
+void QtWindowManager::setMinimumSize(QSize size) {
+    window().setMinimumSize(size);
+}
+
+void QtWindowManager::setTitle(const QString& title) {
+    window().setWindowTitle(title);
+}
+
+QString QtWindowManager::title() const {
+    return window().windowTitle();
+}
+
+bool QtWindowManager::isVisible() const {
+    return window().isVisible();
+}
+
 QPoint QtWindowManager::position() const {
     return window().pos();
 }
@@ -135,6 +156,12 @@ void QtWindowManager::focus() {
 
 void QtWindowManager::hide() {
     window().hide();
+}
+
+void QtWindowManager::startDragging() {
+    QWindow* handle = window().windowHandle();
+    if (!handle || !handle->startSystemMove())
+        throw std::runtime_error("the window system refused a window move");
 }
 
 }  // namespace tarvex

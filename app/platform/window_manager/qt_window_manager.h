@@ -18,6 +18,11 @@ public:
                               std::function<QCoro::Task<>()> onReady) override;
     void setAlwaysOnTop(bool onTop) override;
     QSize size() const override;
+    void setSize(QSize size) override;
+    void setMinimumSize(QSize size) override;
+    bool isVisible() const override;
+    void setTitle(const QString& title) override;
+    QString title() const override;
     QPoint position() const override;
     void setPosition(QPoint topLeft) override;
     bool isMinimized() const override;
@@ -25,6 +30,7 @@ public:
     void show() override;
     void focus() override;
     void hide() override;
+    void startDragging() override;
     void setPreventClose(bool prevent) override { preventClose_ = prevent; }
     void setEventListener(std::function<void(WindowEvent)> listener) override {
         listener_ = std::move(listener);

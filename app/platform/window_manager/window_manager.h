@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QSize>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,12 @@ public:
                                       std::function<QCoro::Task<>()> onReady) = 0;
     virtual void setAlwaysOnTop(bool onTop) = 0;
     virtual QSize size() const = 0;
+    virtual void setSize(QSize size) = 0;
+    virtual void setMinimumSize(QSize size) = 0;
+    virtual bool isVisible() const = 0;
+    // The title the system shows for the window (task switcher, window list).
+    virtual void setTitle(const QString& title) = 0;
+    virtual QString title() const = 0;
     virtual QPoint position() const = 0;
     virtual void setPosition(QPoint topLeft) = 0;
     virtual bool isMinimized() const = 0;
@@ -46,6 +53,8 @@ public:
     virtual void show() = 0;
     virtual void focus() = 0;
     virtual void hide() = 0;
+    // Hands the window to the system's move loop while a mouse button is held.
+    virtual void startDragging() = 0;
     // With closing prevented, the close button only reports a close event.
     virtual void setPreventClose(bool prevent) = 0;
     // One listener; an empty one removes it.

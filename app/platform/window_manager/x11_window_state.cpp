@@ -76,4 +76,29 @@ void setSkipTaskbar(QWidget& window, bool skip) {
 #endif
 }
 
+bool translucencyAvailable() {
+#ifdef TARVEX_HAVE_X11
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return true;
+    int screenNumber = 0;
+    if (const char* display = std::getenv("DISPLAY")) {
+        const char* dot = std::strrchr(display, '.');
+        if (dot && std::strchr(dot, ':') == nullptr) screenNumber = std::atoi(dot + 1);
+    }
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber);
+    const xcb_atom_t atom = internAtom(c, name.constData());
+    if (atom == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr);
+    if (!reply) return false;
+    const bool owned = reply->owner != XCB_NONE;
+    free(reply);
+    return owned;
+#else
+    return true;
+#endif
+}
+
 }  // namespace tarvex::x11

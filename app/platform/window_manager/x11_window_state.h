@@ -9,4 +9,9 @@ namespace tarvex::x11 {
 // outside X11.
 void setSkipTaskbar(QWidget& window, bool skip);
 
+// Whether see-through windows really show what is behind them: true unless this is X11 and no
+// compositing manager owns the screen's _NET_WM_CM_S<n> selection (then Qt fills the
+// transparent parts black).
+bool translucencyAvailable();
+
 }  // namespace tarvex::x11

@@ -1,13 +1,39 @@
 #include "subwindow_app.h"
 
+#include "app/platform/window_manager/instance_window.h"
+#include "app/platform/window_manager/x11_window_state.h"
+#include "app/ui/theme/glass_card.h"
+#include "app/ui/theme/style_sheet.h"
+#include "app/ui/theme/tarvex_theme.h"
+#include "app/ui/windows/subwindow_root.h"
+#include "app/window_instance.h"
+
+#include <QVBoxLayout>
+
 namespace tarvex {
 
 TarvexSubWindowApp::TarvexSubWindowApp(WindowInstance& instance, WindowArgs args, QWidget* parent)
     : QFrame(parent), instance_(instance), args_(std::move(args)) {
     setObjectName(QStringLiteral("TarvexSubWindowApp"));
-    // The subwindow host arrives later; until then an empty frame.
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_TranslucentBackground);
+    setFont(theme::TarvexTheme::light().bodyFont());
+    setStyleSheet(theme::styleSheet());
+    // The window's tinted backdrop goes under the glass card only, not its shadow.
+    setProperty(InstanceWindow::kBackdropInsetProperty,
+                x11::translucencyAvailable() ? theme::GlassCard::kShadowMargin : 0);
+    setProperty(InstanceWindow::kBackdropRadiusProperty, theme::GlassCard::kRadius);
+
+    ui::SubwindowServices services;
+    services.localization = &instance.localization();
+    services.window = &instance.windowManager();
+    services.facility = instance.context().facility;
+    services.ownId = instance.id();
+    root_ = new ui::SubwindowRoot(std::move(services), args_, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root_);
+    root_->init();
 }
 
 }  // namespace tarvex

@@ -10,6 +10,10 @@ class MainWindowBootstrap;
 class ServiceGraph;
 class WindowInstance;
 
+namespace ui {
+class OverlayPage;
+}
+
 // Root of the main window's screen tree: owns the main window's services and runs them.
 class TarvexApp : public QFrame {
     Q_OBJECT
@@ -19,11 +23,13 @@ public:
 
     ServiceGraph& services() const { return *graph_; }
     MainWindowBootstrap& bootstrap() const { return *bootstrap_; }
+    ui::OverlayPage* overlay() const { return overlay_; }
 
 private:
     WindowInstance& instance_;
     std::unique_ptr<ServiceGraph> graph_;
     std::unique_ptr<MainWindowBootstrap> bootstrap_;
+    ui::OverlayPage* overlay_ = nullptr;
 };
 
 }  // namespace tarvex

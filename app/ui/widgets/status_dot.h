@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace tarvex::ui {
+
+// The activity light of the overlay's header: a grey dot at rest; while something is listening a
+// green core that breathes (600 ms out, 600 ms back) over a faint green halo.
+class StatusDot : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPulseMs = 600;
+
+    explicit StatusDot(bool active = false, QWidget* parent = nullptr);
+
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+    bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
+    // The pulse value v, 0 at rest.
+    qreal pulseValue() const { return value_; }
+
+    QSize sizeHint() const override { return {18, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool active_ = false;
+    qreal value_ = 0.0;
+    QVariantAnimation pulse_;
+};
+
+}  // namespace tarvex::ui

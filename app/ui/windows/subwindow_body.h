@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/windowing/main_window_calls.h"
+#include "app/windowing/window_args.h"
+
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvex {
+class LocalizationService;
+}
+
+namespace tarvex::ui {
+
+// What every subwindow screen gets: this window's texts, its kind, and the typed calls to the
+// main window (which send nothing when the window has no main window id).
+struct SubwindowBodyContext {
+    LocalizationService* localization = nullptr;
+    WindowKind kind = WindowKind::main;
+    MainWindowCalls calls{nullptr, std::nullopt};
+};
+
+// The screen of one subwindow kind inside the common frame. It reads only the state snapshot the
+// main window pushed and acts only through `calls`.
+class SubwindowBody : public QWidget {
+    Q_OBJECT
+public:
+    explicit SubwindowBody(SubwindowBodyContext context, QWidget* parent = nullptr);
+    ~SubwindowBody() override;
+
+    // The latest snapshot (an object, empty before the first one arrives). Also called after a
+    // language change, so texts are looked up here.
+    virtual void showState(const nlohmann::ordered_json& state) = 0;
+
+protected:
+    const SubwindowBodyContext& context() const { return context_; }
+
+private:
+    SubwindowBodyContext context_;
+};
+
+}  // namespace tarvex::ui

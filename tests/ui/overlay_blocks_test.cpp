@@ -1,0 +1,172 @@
+// The overlay's building blocks on their own.
+#include "app/ui/overlay/overlay_window_sizer.h"
+#include "app/ui/overlay/transcript_card.h"
+#include "app/ui/overlay/transcript_entry.h"
+#include "app/ui/widgets/flow_layout.h"
+#include "app/ui/widgets/hover_icon_button.h"
+#include "app/ui/widgets/status_dot.h"
+#include "app/ui/widgets/text_box.h"
+#include "app/ui/widgets/tiny_action_button.h"
+#include "tests/support/await.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+using namespace tarvex::ui;
+
+TEST(OverlayWindowSizer, ClampsAddsPaddingAndIgnoresSmallMoves) {
+    OverlayWindowSizer sizer;
+    EXPECT_EQ(sizer.resizeFor(0), std::nullopt) << "nothing laid out yet";
+    EXPECT_EQ(sizer.resizeFor(-4), std::nullopt);
+    EXPECT_EQ(sizer.resizeFor(300), QSize(380, 360)) << "the first build always resizes";
+    EXPECT_EQ(sizer.resizeFor(900), QSize(380, 780));
+    EXPECT_EQ(sizer.resizeFor(901), std::nullopt) << "clamped to the same height";
+    EXPECT_EQ(sizer.resizeFor(500), QSize(380, 520));
+    EXPECT_EQ(sizer.resizeFor(501), std::nullopt) << "a 1 px change does not resize";
+    EXPECT_EQ(sizer.resizeFor(498.6), std::nullopt) << "1.4 px is below the threshold";
+    EXPECT_EQ(sizer.resizeFor(498.5), QSize(380, 519)) << "1.5 px is enough";
+    EXPECT_EQ(sizer.lastAppliedHeight(), 518.5);
+}
+
+TEST(ScrollToken, CountLastTimeAndLastText) {
+    EXPECT_EQ(scrollToken({}), QString());
+    const std::vector<TranscriptEntry> one{{"interviewer", "10:00:01", "Hello"}};
+    EXPECT_EQ(scrollToken(one), QStringLiteral("1|10:00:01|Hello"));
+    std::vector<TranscriptEntry> grown = one;
+    grown.back().text = QStringLiteral("Hello there");
+    EXPECT_NE(scrollToken(grown), scrollToken(one)) << "a longer last line is a change";
+    const std::vector<TranscriptEntry> absent{{"candidate", "10:00:02", QString()}};
+    EXPECT_EQ(scrollToken(absent), QStringLiteral("1|10:00:02|"));
+}
+
+namespace {
+
+std::vector<TranscriptEntry> manyLines(int count, const QString& lastText) {
+    std::vector<TranscriptEntry> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(
+            {i % 2 ? "candidate" : "interviewer",
+             QStringLiteral("10:00:%1").arg(i, 2, 10, QLatin1Char('0')),
+             QStringLiteral("A reasonably long transcript line number %1 that wraps").arg(i)});
+    out.back().text = lastText;
+    return out;
+}
+
+}  // namespace
+
+TEST(TranscriptCard, FollowsTheEndWhenOnlyTheLastTextChanges) {
+    TranscriptCard card;
+    card.resize(340, 260);
+    card.setEntries(manyLines(30, QStringLiteral("last")));
+    QSignalSpy scrolled(&card, &TranscriptCard::scrolledToEnd);
+    card.show();
+    ASSERT_TRUE(scrolled.wait(1000)) << "shown with lines, it jumps to the end";
+    EXPECT_TRUE(scrolled.takeFirst().at(0).toBool());
+    QScrollBar* bar = card.list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);  // the user scrolls up
+    card.setEntries(
+        manyLines(30, QStringLiteral("last, now with a much longer tail that wraps onto "
+                                     "two or three more lines of the card")));
+    ASSERT_TRUE(scrolled.wait(1000)) << "the token changed with the last text";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    scrolled.clear();
+
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    card.setEntries(card.entries());
+    QTest::qWait(50);
+    EXPECT_EQ(scrolled.count(), 0) << "the same transcript does not scroll";
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(TranscriptCard, UpdatesOnlyChangedLinesAndRemovesExtraOnes) {
+    TranscriptCard card;
+    card.setEntries(manyLines(5, QStringLiteral("e")));
+    EXPECT_EQ(card.countText(), QStringLiteral("5"));
+    card.setEntries(manyLines(2, QStringLiteral("x")));
+    EXPECT_EQ(card.countText(), QStringLiteral("2"));
+    EXPECT_EQ(
+        card.list()->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(),
+        2);
+    card.setEntries({});
+    EXPECT_TRUE(card.showsEmptyMark());
+    EXPECT_EQ(card.countText(), QString());
+}
+
+TEST(StatusDot, PulsesOnlyWhileActiveAndRestsAtZero) {
+    StatusDot idle(false);
+    EXPECT_FALSE(idle.isPulsing());
+    StatusDot live(true);
+    EXPECT_TRUE(live.isPulsing()) << "created active, it starts at once";
+    live.setActive(false);
+    EXPECT_FALSE(live.isPulsing());
+    EXPECT_EQ(live.pulseValue(), 0.0);
+    live.setActive(true);
+    EXPECT_TRUE(live.isPulsing());
+}
+
+TEST(Box, ShowsTrimmedTextOrThePlaceholder) {
+    FixedBox box;
+    EXPECT_EQ(box.height(), FixedBox::kHeight);
+    EXPECT_EQ(box.shownText(), QStringLiteral("…"));
+    EXPECT_TRUE(box.showsPlaceholder());
+    EXPECT_TRUE(box.setText(QStringLiteral("  dictated words \n")));
+    EXPECT_EQ(box.shownText(), QStringLiteral("dictated words"));
+    EXPECT_FALSE(box.setText(QStringLiteral("dictated words"))) << "same trimmed text";
+    box.setText(QStringLiteral(" \n "));
+    EXPECT_TRUE(box.showsPlaceholder());
+}
+
+TEST(TinyActionButton, CutsALongLabelWithAnEllipsisAtAFixedWidth) {
+    TinyActionButton button(QStringLiteral("unfold_less"),
+                            QStringLiteral("Zusammenklappen und noch viel mehr Text"));
+    button.setFixedButtonWidth(104);
+    button.show();
+    EXPECT_EQ(button.width(), 104);
+    EXPECT_TRUE(button.shownLabel().endsWith(QStringLiteral("…")));
+    TinyActionButton roomy(QStringLiteral("history"), QStringLiteral("History"));
+    roomy.resize(roomy.sizeHint());
+    EXPECT_EQ(roomy.shownLabel(), QStringLiteral("History"));
+}
+
+TEST(HoverIconButton, GrowsUnderThePointer) {
+    HoverIconButton button(QStringLiteral("close"), HoverShape::circle);
+    button.show();
+    EXPECT_EQ(button.size(), QSize(34, 28));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHovered());
+    EXPECT_TRUE(
+        runUntil([&] { return button.iconScale() >= 1.099; }, std::chrono::milliseconds(1000)));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.isHovered());
+    EXPECT_TRUE(
+        runUntil([&] { return button.iconScale() <= 1.001; }, std::chrono::milliseconds(1000)));
+}
+
+TEST(FlowLayout, WrapsRowsAndAlignsThemRight) {
+    QWidget host;
+    auto* flow = new FlowLayout(6, 6, Qt::AlignRight, &host);
+    std::vector<QWidget*> items;
+    for (int i = 0; i < 3; ++i) {
+        auto* w = new QWidget(&host);
+        w->setFixedSize(50, 20);
+        flow->addWidget(w);
+        items.push_back(w);
+    }
+    EXPECT_EQ(flow->heightForWidth(200), 20) << "all three fit in one row";
+    EXPECT_EQ(flow->heightForWidth(110), 46) << "two rows";
+    flow->setGeometry(QRect(0, 0, 110, 46));
+    EXPECT_EQ(items[1]->geometry().right(), 109) << "rows end at the right edge";
+    EXPECT_EQ(items[2]->geometry().top(), 26);
+    EXPECT_EQ(items[2]->geometry().right(), 109);
+}

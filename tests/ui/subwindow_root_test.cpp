@@ -1,0 +1,313 @@
+// A subwindow's root against a probe main window in a real multi-window facility (offscreen).
+#include "app/ui/windows/subwindow_root.h"
+#include "app/localization/localization_service.h"
+#include "app/platform/preferences/preferences_store.h"
+#include "app/ui/widgets/app_language_pill.h"
+#include "app/ui/widgets/capsule_icon_button.h"
+#include "app/ui/windows/placeholder_body.h"
+#include "app/ui/windows/subwindow_title_row.h"
+#include "app/windowing/window_call_vocabulary.h"
+#include "tests/support/await.h"
+#include "tests/support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+using namespace tarvex::ui;
+
+namespace {
+
+// A body that remembers the states it was shown.
+class RecordingBody : public SubwindowBody {
+public:
+    using SubwindowBody::SubwindowBody;
+    void showState(const nlohmann::ordered_json& state) override { shown.push_back(state); }
+    std::vector<nlohmann::ordered_json> shown;
+};
+
+struct Received {
+    QString method;
+    Value argument;
+};
+
+struct SubwindowRig {
+    explicit SubwindowRig(WindowKind kind, bool withMainWindowId = true,
+                          nlohmann::ordered_json payload = nlohmann::ordered_json::object())
+        : preferences(std::make_shared<PreferencesStore>(dir.filePath("tarvex.ini"))),
+          localization(preferences, [] { return QStringLiteral("en-US"); }) {
+        await(localization.ensureLoaded());
+        facility = std::make_unique<MultiWindowFacility>(
+            [](WindowId, const QString&) -> MultiWindowFacility::CreatedWindow {
+                auto* widget = new QWidget;
+                return {widget, std::unique_ptr<QObject>(widget)};
+            });
+        facility->createWindow(QStringLiteral("{}"));
+        facility->setMethodHandler(0, [this](QString method, Value argument) -> QCoro::Task<Value> {
+            toMain.push_back({method, argument});
+            if (method == QLatin1String(calls::kGetState)) co_return Value(mainState);
+            co_return Value(QString::fromLatin1(calls::kOk));
+        });
+        const auto own = facility->createWindow(QStringLiteral("{}"));
+        nlohmann::ordered_json args = {{"kind", windowKindName(kind).toStdString()}};
+        if (withMainWindowId) args["mainWindowId"] = "0";
+        args["payload"] = payload;
+        windowArgs = WindowArgs::parse(QString::fromStdString(args.dump()));
+        window.visible = true;
+
+        SubwindowServices s;
+        s.localization = &localization;
+        s.window = &window;
+        s.facility = facility.get();
+        s.ownId = own->id();
+        s.makeBody = [this](const SubwindowBodyContext& context) {
+            body = new RecordingBody(context);
+            return body;
+        };
+        ownId = own->id();
+        root = std::make_unique<SubwindowRoot>(std::move(s), windowArgs);
+        root->resize(420, 520);
+        root->show();
+        await(root->init());
+        drainEvents();
+    }
+
+    Value send(const char* method, Value argument = {}) {
+        return await(
+            facility->invokeMethod(ownId, QString::fromLatin1(method), std::move(argument)));
+    }
+    std::vector<Received> callsNamed(const char* method) const {
+        std::vector<Received> out;
+        for (const Received& r : toMain)
+            if (r.method == QLatin1String(method)) out.push_back(r);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<PreferencesStore> preferences;
+    LocalizationService localization;
+    Journal journal;
+    FakeWindowManager window{journal};
+    QString mainState = QStringLiteral(R"({"statusMessage":"from get_state"})");
+    std::vector<Received> toMain;
+    std::unique_ptr<MultiWindowFacility> facility;
+    WindowArgs windowArgs;
+    WindowId ownId = -1;
+    RecordingBody* body = nullptr;
+    std::unique_ptr<SubwindowRoot> root;
+};
+
+}  // namespace
+
+TEST(SubwindowRoot, StartsByFetchingTheStateAndSettingThePayloadTitle) {
+    SubwindowRig r(WindowKind::answer, true, {{"title", "  Answer — Tarvex  "}});
+    ASSERT_EQ(r.callsNamed(calls::kGetState).size(), 1u);
+    EXPECT_EQ(r.root->stateMap().value("statusMessage", ""), "from get_state");
+    ASSERT_FALSE(r.body->shown.empty());
+    EXPECT_EQ(r.body->shown.back().value("statusMessage", ""), "from get_state");
+    EXPECT_EQ(r.window.title(), QStringLiteral("Answer — Tarvex"));
+    EXPECT_EQ(r.root->titleRow()->title(), r.localization.t(QStringLiteral("window.answer")));
+    EXPECT_FALSE(r.root->titleRow()->title().isEmpty());
+}
+
+TEST(SubwindowRoot, WithoutAMainWindowIdItShowsAnEmptyStateAndSendsNothing) {
+    SubwindowRig r(WindowKind::profile, false);
+    EXPECT_TRUE(r.toMain.empty());
+    EXPECT_TRUE(r.root->stateMap().empty());
+    QTest::keyClick(r.root.get(), Qt::Key_Escape);
+    drainEvents();
+    EXPECT_FALSE(r.window.visible);
+    EXPECT_TRUE(r.toMain.empty()) << "hiding is not reported without a main window";
+}
+
+TEST(SubwindowRoot, UpdatesThatAreNotAJsonObjectLeaveTheStateAndAnswerOk) {
+    SubwindowRig r(WindowKind::history);
+    ASSERT_EQ(r.send(calls::kUpdate, Value(QStringLiteral(R"({"currentAnswer":"A"})"))),
+              Value(QStringLiteral("ok")));
+    const size_t shownBefore = r.body->shown.size();
+    for (const Value& bad : {Value(QStringLiteral("{not json")), Value(QStringLiteral("[1,2]")),
+                             Value(QStringLiteral("\"text\"")), Value(), Value(int64_t(5)),
+                             Value(QStringLiteral(""))}) {
+        SCOPED_TRACE(bad.debugString().toStdString());
+        EXPECT_EQ(r.send(calls::kUpdate, bad), Value(QStringLiteral("ok")));
+        EXPECT_EQ(r.root->stateMap().value("currentAnswer", ""), "A");
+    }
+    EXPECT_EQ(r.body->shown.size(), shownBefore) << "nothing redrawn for a state it cannot read";
+    r.send(calls::kUpdate, Value(QStringLiteral(R"({"currentAnswer":"B"})")));
+    EXPECT_EQ(r.root->stateMap().value("currentAnswer", ""), "B");
+    EXPECT_FALSE(r.root->stateMap().contains("statusMessage")) << "a push replaces the whole state";
+}
+
+TEST(SubwindowRoot, ABlankTitleIsIgnored) {
+    SubwindowRig r(WindowKind::settings);
+    r.send(calls::kWindowSetTitle, Value(QStringLiteral(" Settings ")));
+    EXPECT_EQ(r.window.title(), QStringLiteral("Settings"));
+    EXPECT_EQ(r.send(calls::kWindowSetTitle, Value(QStringLiteral("   "))),
+              Value(QStringLiteral("ok")));
+    EXPECT_EQ(r.window.title(), QStringLiteral("Settings"));
+}
+
+TEST(SubwindowRoot, SetPositionNeedsBothNumbers) {
+    SubwindowRig r(WindowKind::answer);
+    const struct {
+        const char* name;
+        Value argument;
+    } ignored[] = {
+        {"only x", Value(ValueMap{{QStringLiteral("x"), Value(int64_t(10))}})},
+        {"text y", Value(ValueMap{{QStringLiteral("x"), Value(int64_t(10))},
+                                  {QStringLiteral("y"), Value(QStringLiteral("20"))}})},
+        {"not a map", Value(QStringLiteral("10,20"))},
+        {"nothing", Value()},
+    };
+    for (const auto& c : ignored) {
+        SCOPED_TRACE(c.name);
+        r.journal.entries.clear();
+        EXPECT_EQ(r.send(calls::kWindowSetPosition, c.argument), Value(QStringLiteral("ok")));
+        EXPECT_TRUE(r.journal.entries.isEmpty()) << r.journal.entries.join(',').toStdString();
+    }
+    const ValueMap both{{QStringLiteral("x"), Value(int64_t(10))},
+                        {QStringLiteral("y"), Value(20.6)}};
+    r.send(calls::kWindowSetPosition, Value(both));
+    EXPECT_EQ(r.window.position(), QPoint(10, 21));
+}
+
+TEST(SubwindowRoot, EscapeCtrlWAndTheCloseButtonHideAndReportTheKind) {
+    const std::function<void(SubwindowRig&)> triggers[] = {
+        [](SubwindowRig& r) { QTest::keyClick(r.root.get(), Qt::Key_Escape); },
+        [](SubwindowRig& r) {
+            QTest::keySequence(r.root.get(), QKeySequence(Qt::CTRL | Qt::Key_W));
+        },
+        [](SubwindowRig& r) {
+            QTest::mouseClick(r.root->titleRow()->closeButton(), Qt::LeftButton);
+        },
+    };
+    int index = 0;
+    for (const auto& trigger : triggers) {
+        SCOPED_TRACE(index++);
+        SubwindowRig r(WindowKind::voiceSettings);
+        trigger(r);
+        runUntil([&] { return !r.callsNamed(calls::kSubwindowHidden).empty(); });
+        EXPECT_FALSE(r.window.visible);
+        const auto hidden = r.callsNamed(calls::kSubwindowHidden);
+        ASSERT_EQ(hidden.size(), 1u);
+        ASSERT_TRUE(hidden[0].argument.isMap());
+        EXPECT_EQ(hidden[0].argument.toMap().find(QStringLiteral("kind"))->toString(),
+                  QStringLiteral("voiceSettings"));
+    }
+}
+
+TEST(SubwindowRoot, AHiddenWindowKeepsItsStateAndFocusShowsItAgain) {
+    SubwindowRig r(WindowKind::answer);
+    r.send(calls::kUpdate, Value(QStringLiteral(R"({"currentAnswer":"kept"})")));
+    EXPECT_EQ(r.send(calls::kWindowClose), Value(QStringLiteral("ok")));
+    EXPECT_FALSE(r.window.visible);
+    EXPECT_EQ(r.callsNamed(calls::kSubwindowHidden).size(), 1u);
+    r.send(calls::kUpdate, Value(QStringLiteral(R"({"currentAnswer":"while hidden"})")));
+    r.send(calls::kWindowFocus);
+    EXPECT_TRUE(r.window.visible);
+    EXPECT_EQ(r.root->stateMap().value("currentAnswer", ""), "while hidden");
+}
+
+TEST(SubwindowRoot, UnknownMethodsAnswerNothing) {
+    SubwindowRig r(WindowKind::answer);
+    EXPECT_EQ(r.send("tarvex.something_else"), Value());
+}
+
+TEST(SubwindowRoot, MovesAreReportedWithThePosition) {
+    SubwindowRig r(WindowKind::history);
+    r.window.moveTo(QPoint(812, 64));
+    runUntil([&] { return !r.callsNamed(calls::kSubwindowMoved).empty(); });
+    const auto moved = r.callsNamed(calls::kSubwindowMoved);
+    ASSERT_EQ(moved.size(), 1u);
+    const ValueMap& m = moved[0].argument.toMap();
+    EXPECT_EQ(m.find(QStringLiteral("kind"))->toString(), QStringLiteral("history"));
+    EXPECT_EQ(m.find(QStringLiteral("x"))->toDouble(), 812.0);
+    EXPECT_EQ(m.find(QStringLiteral("y"))->toDouble(), 64.0);
+}
+
+TEST(SubwindowRoot, TheShowAnimationStartsHiddenAndEndsShown) {
+    SubwindowRig r(WindowKind::answer);
+    r.send(calls::kWindowPrepareShowAnimation);
+    EXPECT_FALSE(r.root->isShownPose());
+    EXPECT_EQ(r.root->cardOpacity(), 0.0);
+    EXPECT_DOUBLE_EQ(r.root->cardScale(), SubwindowRoot::kHiddenScale);
+    r.send(calls::kWindowPlayShowAnimation);
+    EXPECT_TRUE(runUntil([&] { return r.root->isShownPose(); }, std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(runUntil([&] { return r.root->cardOpacity() == 1.0 && r.root->cardScale() == 1.0; },
+                         std::chrono::milliseconds(1000)));
+}
+
+TEST(SubwindowRoot, UiLanguageSetSwitchesThisWindowOnlyAndRetitles) {
+    SubwindowRig r(WindowKind::history);
+    EXPECT_EQ(r.root->titleRow()->title(), QStringLiteral("History"));
+    EXPECT_EQ(r.send(calls::kUiLanguageSet, Value(QStringLiteral("de"))),
+              Value(QStringLiteral("ok")));
+    EXPECT_EQ(r.localization.language(), AppLanguage::de);
+    EXPECT_EQ(r.root->titleRow()->title(), r.localization.t(QStringLiteral("window.history")));
+    EXPECT_TRUE(r.callsNamed(calls::kUiLanguageSet).empty())
+        << "nothing goes back to the main window";
+}
+
+TEST(SubwindowRoot, OnlyTheSettingsWindowWithAMainWindowHasTheLanguageAndShortcutButtons) {
+    const struct {
+        WindowKind kind;
+        bool mainId;
+        bool expected;
+    } cases[] = {
+        {WindowKind::settings, true, true},
+        {WindowKind::settings, false, false},
+        {WindowKind::answer, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(windowKindName(c.kind).toStdString() +
+                     (c.mainId ? " with id" : " without id"));
+        SubwindowRig r(c.kind, c.mainId);
+        EXPECT_EQ(r.root->titleRow()->languagePill() != nullptr, c.expected);
+        EXPECT_EQ(r.root->titleRow()->hotkeysButton() != nullptr, c.expected);
+        EXPECT_EQ(r.root->titleRow()->voiceSettingsButton() != nullptr, c.expected);
+        EXPECT_NE(r.root->titleRow()->closeButton(), nullptr);
+    }
+}
+
+TEST(SubwindowRoot, TheSettingsTitleRowSwitchesLanguageFirstThenTellsTheMainWindow) {
+    SubwindowRig r(WindowKind::settings);
+    AppLanguagePill* pill = r.root->titleRow()->languagePill();
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->language(), AppLanguage::en);
+    std::unique_ptr<QMenu> menu(pill->buildMenu(nullptr));
+    ASSERT_EQ(menu->actions().size(), 26);
+    int checked = 0;
+    for (QAction* a : menu->actions()) checked += a->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(menu->actions().at(1)->isChecked()) << "English is second in menu order";
+
+    emit pill->languageChosen(AppLanguage::ru);
+    runUntil([&] { return !r.callsNamed(calls::kUiLanguageSet).empty(); });
+    EXPECT_EQ(r.localization.language(), AppLanguage::ru);
+    EXPECT_EQ(pill->language(), AppLanguage::ru);
+    const auto sent = r.callsNamed(calls::kUiLanguageSet);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].argument.toString(), QStringLiteral("ru"));
+
+    QTest::mouseClick(r.root->titleRow()->hotkeysButton(), Qt::LeftButton);
+    QTest::mouseClick(r.root->titleRow()->voiceSettingsButton(), Qt::LeftButton);
+    runUntil([&] { return !r.callsNamed(calls::kOpenVoiceSettings).empty(); });
+    EXPECT_EQ(r.callsNamed(calls::kOpenHotkeysSettings).size(), 1u);
+    EXPECT_EQ(r.callsNamed(calls::kOpenVoiceSettings).size(), 1u);
+}
+
+TEST(SubwindowRoot, TheDefaultBodyOfAKindShowsItsTitleUntilItsScreenExists) {
+    QTemporaryDir dir;
+    auto preferences = std::make_shared<PreferencesStore>(dir.filePath("tarvex.ini"));
+    LocalizationService localization(preferences, [] { return QStringLiteral("en-US"); });
+    await(localization.ensureLoaded());
+    SubwindowBodyContext context;
+    context.localization = &localization;
+    context.kind = WindowKind::main;
+    std::unique_ptr<SubwindowBody> empty(bodyFor(context));
+    EXPECT_NE(dynamic_cast<EmptyBody*>(empty.get()), nullptr);
+}
