@@ -1,8 +1,11 @@
 #include "main_window_bootstrap.h"
 
+#include "app/desktop/desktop_shortcuts.h"
+#include "app/desktop/tray_service.h"
 #include "app/localization/localization_service.h"
 #include "app/platform/multi_window/multi_window_facility.h"
 #include "app/platform/window_manager/window_manager.h"
+#include "app/preferences/hotkeys_service.h"
 #include "app/service_graph.h"
 #include "app/session/interview_view_model.h"
 #include "app/support/exception_text.h"
@@ -14,6 +17,19 @@
 #include <QTimer>
 
 namespace tarvex {
+
+namespace {
+
+// A binding changed: stop and start again, so the new combination is registered at once.
+QCoro::Task<> restartHotkeysOf(QPointer<MainWindowBootstrap> bootstrap) {
+    if (!bootstrap) co_return;
+    HotkeysService& hotkeys = bootstrap->services().hotkeys();
+    co_await hotkeys.stop();
+    if (!bootstrap) co_return;
+    co_await hotkeys.start(bootstrap->shortcutTargets());
+}
+
+}  // namespace
 
 MainWindowBootstrap::MainWindowBootstrap(ServiceGraph& graph, QObject* parent)
     : QObject(parent), graph_(graph) {
@@ -46,7 +62,28 @@ MainWindowBootstrap::~MainWindowBootstrap() {
         qCDebug(lcStartup).noquote() << "[bootstrap] removing the listener failed: " +
                                             exceptionText(std::current_exception());
     }
+    // Each stop is synchronous underneath; a failure of one does not keep the next from running.
+    try {
+        graph_.hotkeys().stop();
+    } catch (...) {
+        qCDebug(lcStartup).noquote() << "[bootstrap] stopping the hotkeys failed: " +
+                                            exceptionText(std::current_exception());
+    }
+    try {
+        graph_.tray().stop();
+    } catch (...) {
+        qCDebug(lcStartup).noquote() << "[bootstrap] stopping the tray failed: " +
+                                            exceptionText(std::current_exception());
+    }
     if (attached_) graph_.windows().detachViewModel();
+}
+
+ShortcutTargets MainWindowBootstrap::shortcutTargets() const {
+    ShortcutTargets targets;
+    targets.windows = &graph_.subwindowActions();
+    targets.smartCapture = &graph_.smartCapture();
+    targets.session = &graph_.viewModel();
+    return targets;
 }
 
 void MainWindowBootstrap::start() {
@@ -80,7 +117,11 @@ QCoro::Task<> MainWindowBootstrap::runStartSequence() {
     if (!self) co_return;
     co_await graph_.viewModel().loadVoiceSettingsFromStore();
     if (!self) co_return;
-    // Hotkeys and the tray start here once they exist.
+    co_await graph_.hotkeys().start(shortcutTargets());
+    if (!self) co_return;
+    co_await graph_.tray().start(shortcutTargets());
+    if (!self) co_return;
+    restartHotkeys = [self]() -> QCoro::Task<> { return restartHotkeysOf(self); };
 
     WindowInstance& instance = graph_.instance();
     MultiWindowFacility* facility = instance.context().facility.data();

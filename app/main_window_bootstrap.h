@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop/desktop_shortcuts.h"
 #include "app/windowing/main_window_call_handler.h"
 
 #include <QObject>
@@ -25,8 +26,11 @@ public:
     // The attachment at once, the start sequence scheduled once.
     void start();
     bool started() const { return started_; }
-    // Hotkey registration to restart after a binding changes (none until hotkeys exist).
+    // Stops and starts the hotkeys after a binding changed; set once they have started.
     std::function<QCoro::Task<>()> restartHotkeys;
+    ServiceGraph& services() const { return graph_; }
+    // What the hotkeys and the tray act on.
+    ShortcutTargets shortcutTargets() const;
 
 signals:
     // The call handler is installed: subwindows can reach the main window.

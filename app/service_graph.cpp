@@ -1,6 +1,14 @@
 #include "service_graph.h"
 
 #include "app/audio/mic_capture_service.h"
+#include "app/desktop/desktop_shortcuts.h"
+#include "app/desktop/smart_capture_service.h"
+#include "app/desktop/subwindow_actions.h"
+#include "app/desktop/tray_service.h"
+#include "app/platform/hotkeys/platform_global_hotkeys.h"
+#include "app/platform/region_capture/qt_region_capture.h"
+#include "app/platform/tray/qt_tray_facility.h"
+#include "app/preferences/hotkeys_service.h"
 #include "app/audio/system_audio_capture_service.h"
 #include "app/platform/microphone/qt_microphone_recorder.h"
 #include "app/platform/multi_window/multi_window_facility.h"
@@ -14,7 +22,9 @@
 #include "app/window_instance.h"
 #include "app/windowing/multi_window_service.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QUuid>
 
 namespace tarvex {
 
@@ -61,9 +71,29 @@ ServiceGraph::ServiceGraph(WindowInstance& instance, QObject* parent)
     session.promptSources = promptSources_.get();
     session.urlOpener = urlOpener_.get();
     viewModel_ = std::make_unique<InterviewViewModel>(std::move(session));
+
+    globalHotkeys_ =
+        context.makeGlobalHotkeys ? context.makeGlobalHotkeys() : makePlatformGlobalHotkeys();
+    trayFacility_ = context.makeTray ? context.makeTray() : std::make_unique<QtTrayFacility>();
+    regionCapture_ = context.makeRegionCapture ? context.makeRegionCapture()
+                                               : std::make_unique<QtRegionCapture>();
+    subwindowActions_ = std::make_unique<MultiWindowSubwindowActions>(windows_.get());
+    shortcuts_ =
+        std::make_unique<DesktopShortcuts>(instance.windowManager(), instance.captureProtection());
+    smartCapture_ = std::make_unique<SmartCaptureService>(
+        *regionCapture_, instance.windowManager(),
+        [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
+    hotkeys_ = std::make_unique<HotkeysService>(*globalHotkeys_, instance.hotkeySettingsStore(),
+                                                *shortcuts_);
+    std::function<void(int)> quit = context.quit;
+    if (!quit) quit = [](int code) { QCoreApplication::exit(code); };
+    tray_ = std::make_unique<TrayService>(*trayFacility_, *shortcuts_, std::move(quit));
 }
 
 ServiceGraph::~ServiceGraph() {
+    // The tray and the hotkeys reach the session; they go before it.
+    tray_.reset();
+    hotkeys_.reset();
     // The session first: it listens to the link and the captures.
     if (windows_) windows_->detachViewModel();
     if (viewModel_) viewModel_->dispose();

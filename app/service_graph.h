@@ -9,6 +9,14 @@ class QNetworkAccessManager;
 namespace tarvex {
 
 class AuthService;
+class DesktopShortcuts;
+class GlobalHotkeys;
+class HotkeysService;
+class RegionCapture;
+class SmartCaptureService;
+class SubwindowActions;
+class TrayFacility;
+class TrayService;
 class InterviewViewModel;
 class LocalizationService;
 class MicCaptureService;
@@ -39,6 +47,11 @@ public:
     MultiWindowService& windows() const { return *windows_; }
     InterviewViewModel& viewModel() const { return *viewModel_; }
     UrlOpener& urlOpener() const { return *urlOpener_; }
+    HotkeysService& hotkeys() const { return *hotkeys_; }
+    SmartCaptureService& smartCapture() const { return *smartCapture_; }
+    TrayService& tray() const { return *tray_; }
+    // The subwindow operations the tray, the hotkeys and smart capture use.
+    SubwindowActions& subwindowActions() const { return *subwindowActions_; }
 
 private:
     WindowInstance& instance_;
@@ -52,6 +65,15 @@ private:
     std::unique_ptr<TtsService> tts_;
     std::unique_ptr<MultiWindowService> windows_;
     std::unique_ptr<InterviewViewModel> viewModel_;
+    // Desktop integration: the platform pieces first, the services on top of them.
+    std::unique_ptr<GlobalHotkeys> globalHotkeys_;
+    std::unique_ptr<TrayFacility> trayFacility_;
+    std::unique_ptr<RegionCapture> regionCapture_;
+    std::unique_ptr<SubwindowActions> subwindowActions_;
+    std::unique_ptr<DesktopShortcuts> shortcuts_;
+    std::unique_ptr<SmartCaptureService> smartCapture_;
+    std::unique_ptr<HotkeysService> hotkeys_;
+    std::unique_ptr<TrayService> tray_;
 };
 
 }  // namespace tarvex

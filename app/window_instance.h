@@ -19,6 +19,9 @@ namespace tarvex {
 
 class AuthTokenStore;
 class CaptureProtectionService;
+class GlobalHotkeys;
+class RegionCapture;
+class TrayFacility;
 class HotkeySettingsStore;
 class InstanceWindow;
 class LocalizationService;
@@ -53,6 +56,12 @@ struct ProcessContext {
     // The main window's speech synthesiser and microphone; the Qt ones when empty.
     std::function<std::unique_ptr<SpeechSynthesizer>()> makeSpeechSynthesizer;
     std::function<std::unique_ptr<MicrophoneRecorder>()> makeMicrophoneRecorder;
+    // The main window's global hotkeys, tray icon and region capture; the platform's when empty.
+    std::function<std::unique_ptr<GlobalHotkeys>()> makeGlobalHotkeys;
+    std::function<std::unique_ptr<TrayFacility>()> makeTray;
+    std::function<std::unique_ptr<RegionCapture>()> makeRegionCapture;
+    // Ends the process with an exit code (the tray's quit); QCoreApplication::exit when empty.
+    std::function<void(int)> quit;
 };
 
 // One top-level window with its own copy of every service. Instances share no

@@ -82,12 +82,19 @@ MultiWindowFacility::CreatedWindow HostRuntime::createInstance(WindowId id) {
                        backends_.nativeAcrylic,
                        createWindowRoot,
                        backends_.speechSynthesizer,
-                       backends_.microphoneRecorder};
+                       backends_.microphoneRecorder,
+                       backends_.globalHotkeys,
+                       backends_.tray,
+                       backends_.regionCapture,
+                       backends_.quit};
     auto instance = std::make_unique<WindowInstance>(id, std::move(ctx));
     QWidget* window = instance->window();
     if (!window) return {};
     // Every window gets capture protection and text insertion before its start-up runs.
-    registerCaptureProtectionChannel(instance->messenger(), window, backends_.captureProtection);
+    if (!exclusionKeeper_ && backends_.captureProtection)
+        exclusionKeeper_ = std::make_shared<CaptureExclusionKeeper>(backends_.captureProtection);
+    registerCaptureProtectionChannel(instance->messenger(), window, backends_.captureProtection,
+                                     exclusionKeeper_);
     registerTextInsertionChannel(instance->messenger(), window, backends_.textInsertion);
     // System audio is the main window's alone; its handlers own the one capture.
     if (id == 0 && backends_.loopbackDevice)

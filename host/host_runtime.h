@@ -3,6 +3,7 @@
 #include "app/platform/multi_window/multi_window_facility.h"
 #include "app/window_instance.h"
 #include "host/backends/capture_protection_backend.h"
+#include "host/channels/capture_exclusion_keeper.h"
 #include "host/backends/text_insertion_backend.h"
 #include "host/loopback/tarvex_loopback_capture.h"
 
@@ -32,6 +33,12 @@ struct HostBackends {
     // The main window's speech synthesiser and microphone; the Qt ones when empty.
     std::function<std::unique_ptr<SpeechSynthesizer>()> speechSynthesizer;
     std::function<std::unique_ptr<MicrophoneRecorder>()> microphoneRecorder;
+    // The main window's global hotkeys, tray icon and region capture; the platform's when empty.
+    std::function<std::unique_ptr<GlobalHotkeys>()> globalHotkeys;
+    std::function<std::unique_ptr<TrayFacility>()> tray;
+    std::function<std::unique_ptr<RegionCapture>()> regionCapture;
+    // Ends the process with an exit code; QCoreApplication::exit when empty.
+    std::function<void(int)> quit;
 };
 
 // The backends of the platform the program runs on.
@@ -66,6 +73,8 @@ private:
     std::shared_ptr<SecretStore> secrets_;
     MultiWindowFacility* facility_ = nullptr;
     std::map<WindowId, QPointer<WindowInstance>> instances_;
+    // Keeps every window's capture exclusion in force; shared with the channels.
+    std::shared_ptr<CaptureExclusionKeeper> exclusionKeeper_;
 };
 
 }  // namespace tarvex::host

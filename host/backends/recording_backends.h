@@ -12,6 +12,7 @@ namespace tarvex::host {
 // Records what it was asked; for tests and for platforms without the feature.
 class RecordingCaptureProtectionBackend final : public CaptureProtectionBackend {
 public:
+    bool canExcludeFromCapture() override { return canExclude; }
     bool setDisplayAffinity(NativeWindow window, std::uint32_t affinity) override {
         calls.push_back({window, affinity});
         if (!accept) return false;
@@ -32,6 +33,7 @@ public:
     std::map<NativeWindow, std::uint32_t> affinities;
     bool accept = true;
     bool readable = true;
+    bool canExclude = true;
 };
 
 class RecordingTextInsertionBackend final : public TextInsertionBackend {

@@ -12,6 +12,30 @@ namespace tarvex::host {
 static_assert(WDA_EXCLUDEFROMCAPTURE == kAffinityExcludeFromCapture);
 static_assert(kAffinityNone == 0);
 
+namespace {
+
+using RtlGetVersionFn = LONG(WINAPI*)(RTL_OSVERSIONINFOW*);
+
+}  // namespace
+
+bool WinCaptureProtectionBackend::canExcludeFromCapture() {
+    static const bool supported = [] {
+        HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (ntdll == nullptr) return false;
+        const FARPROC proc = GetProcAddress(ntdll, "RtlGetVersion");
+        if (proc == nullptr) return false;
+        // Through the generic function-pointer type so the compiler accepts the signature change.
+        const auto rtlGetVersion =
+            reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void (*)()>(proc));
+        RTL_OSVERSIONINFOW version{};
+        version.dwOSVersionInfoSize = sizeof(version);
+        if (rtlGetVersion(&version) != 0) return false;
+        return windowsBuildExcludesFromCapture(version.dwMajorVersion, version.dwMinorVersion,
+                                               version.dwBuildNumber);
+    }();
+    return supported;
+}
+
 bool WinCaptureProtectionBackend::setDisplayAffinity(NativeWindow window, std::uint32_t affinity) {
     return SetWindowDisplayAffinity(reinterpret_cast<HWND>(window), affinity) != FALSE;
 }

@@ -8,6 +8,7 @@ namespace tarvex::host {
 // honestly refused, and the affinity reads as unknown.
 class X11CaptureProtectionBackend final : public CaptureProtectionBackend {
 public:
+    bool canExcludeFromCapture() override { return false; }
     bool setDisplayAffinity(NativeWindow, std::uint32_t) override { return false; }
     std::optional<std::uint32_t> displayAffinity(NativeWindow) override { return std::nullopt; }
 };

@@ -1,16 +1,17 @@
+#include "app/ui/windows/tarvex_app.h"
 #include "app/main_window_bootstrap.h"
 #include "app/platform/preferences/preferences_store.h"
+#include "app/service_graph.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
 #include "app/platform/window_manager/instance_window.h"
 #include "app/preferences/hotkey_settings_store.h"
 #include "app/preferences/tts_settings_store.h"
 #include "app/server_link/auth_token_store.h"
-#include "app/service_graph.h"
 #include "app/ui/windows/subwindow_app.h"
-#include "app/ui/windows/tarvex_app.h"
 #include "host/backends/recording_backends.h"
 #include "host/host_runtime.h"
 #include "tests/support/await.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/fake_microphone_recorder.h"
 #include "tests/support/fake_speech_synthesizer.h"
 
@@ -37,6 +38,7 @@ struct HostFixture : ::testing::Test {
         b.decorateWindow = [this](NativeWindow w) { decorated.push_back(w); };
         b.speechSynthesizer = [] { return std::make_unique<test::FakeSpeechSynthesizer>(); };
         b.microphoneRecorder = [] { return std::make_unique<test::FakeMicrophoneRecorder>(); };
+        b.tray = [this] { return std::make_unique<test::FakeTrayFacility>(trayJournal); };
         b.redecorationTarget = [](const QByteArray& type,
                                   void* message) -> std::optional<NativeWindow> {
             if (type != "test_theme_change") return std::nullopt;
@@ -62,6 +64,7 @@ struct HostFixture : ::testing::Test {
     std::shared_ptr<RecordingTextInsertionBackend> text =
         std::make_shared<RecordingTextInsertionBackend>();
     std::vector<NativeWindow> decorated;
+    test::Journal trayJournal;
     std::unique_ptr<HostRuntime> runtime;
 };
 
@@ -110,9 +113,11 @@ TEST_F(HostFixture, MainWindowAppearsTopRightFramelessOnTopAndExcluded) {
     EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(w->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("tarvex"));
-    ASSERT_EQ(capture->calls.size(), 1u);
-    EXPECT_EQ(capture->calls[0].window, NativeWindow(w->winId()));
-    EXPECT_EQ(capture->calls[0].affinity, 17u);
+    // Excluded on the native window it ended up with (set again after the start-up's request
+    // whenever the platform may have dropped it), and never anything but excluded.
+    ASSERT_FALSE(capture->calls.empty());
+    EXPECT_EQ(capture->calls.back().window, NativeWindow(w->winId()));
+    for (const auto& call : capture->calls) EXPECT_EQ(call.affinity, 17u);
     EXPECT_EQ(secrets->values.value(AuthTokenStore::kTokenKey), "h.p.s");
     auto* root = static_cast<InstanceWindow*>(w)->content();
     EXPECT_NE(qobject_cast<TarvexApp*>(root), nullptr);
@@ -162,8 +167,13 @@ TEST_F(HostFixture, SubwindowsAreSeparateInstancesWithTheirOwnRootAndChannels) {
         WindowArgs(WindowKind::answer, QString("0"), {{"title", "Tarvex — Answer"}}).encode());
     ASSERT_TRUE(sub.has_value());
     // Created hidden; it appears when it is opened.
-    ASSERT_TRUE(runUntil([&] { return !capture->calls.empty() && capture->calls.size() == 2; }));
-    EXPECT_FALSE(h.facility().window(sub->id())->isVisible());
+    QWidget* subWindow = h.facility().window(sub->id());
+    ASSERT_NE(subWindow, nullptr);
+    // Its start-up ends with its options applied and its own request for exclusion.
+    ASSERT_TRUE(runUntil([&] { return subWindow->size() == QSize(560, 520); }));
+    tarvex::test::drainEvents();
+    EXPECT_EQ(capture->affinities[NativeWindow(subWindow->winId())], 17u);
+    EXPECT_FALSE(subWindow->isVisible());
     ASSERT_TRUE(sub->show());
     QWidget* w = visibleWindow(sub->id());
     ASSERT_NE(w, nullptr);
@@ -171,7 +181,8 @@ TEST_F(HostFixture, SubwindowsAreSeparateInstancesWithTheirOwnRootAndChannels) {
     auto* root = qobject_cast<TarvexSubWindowApp*>(static_cast<InstanceWindow*>(w)->content());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->windowArgs().kind(), WindowKind::answer);
-    EXPECT_EQ(capture->calls.size(), 2u) << "every window asks for capture exclusion";
+    EXPECT_EQ(capture->affinities[NativeWindow(w->winId())], 17u)
+        << "every window asks for capture exclusion";
 
     WindowInstance* mainInstance = h.instance(0);
     WindowInstance* subInstance = h.instance(sub->id());

@@ -1,10 +1,11 @@
 // Uses every entry point of the Windows sources so the link needs each definition and import.
 // The constant checks pin the byte layouts that Windows interprets; the program is never run.
+#include "app/platform/hotkeys/win_hotkey_grabber.h"
 #include "host/windows/win_capture_protection.h"
 #include "host/windows/win_process_setup.h"
 #include "host/windows/win_text_insertion.h"
-#include "host/windows/win_window_effects.h"
 #include "host/windows/win_wasapi_loopback.h"
+#include "host/windows/win_window_effects.h"
 
 #include <memory>
 
@@ -14,6 +15,9 @@ static_assert(th::argbToAbgr(0x88FFFFFFu) == 0x88FFFFFFu);
 static_assert(th::argbToAbgr(0x80112233u) == 0x80332211u);
 static_assert(th::argbToAbgr(0x00FF0000u) == 0x000000FFu);
 static_assert(th::argbToAbgr(0xFF0000FFu) == 0xFFFF0000u);
+
+static_assert(th::windowsBuildExcludesFromCapture(10, 0, 19041));
+static_assert(!th::windowsBuildExcludesFromCapture(10, 0, 18363));
 
 constexpr bool keyEvent(const INPUT& input, WORD virtualKey, DWORD flags) {
     return input.type == INPUT_KEYBOARD && input.ki.wVk == virtualKey && input.ki.wScan == 0 &&
@@ -36,6 +40,17 @@ int main() {
         std::make_unique<th::WinCaptureProtectionBackend>();
     capture->setDisplayAffinity(0, th::kAffinityExcludeFromCapture);
     const auto affinity = capture->displayAffinity(0);
+    const bool canExclude = capture->canExcludeFromCapture();
+
+    std::unique_ptr<tarvex::HotkeyGrabber> hotkeys = std::make_unique<tarvex::WinHotkeyGrabber>();
+    const tarvex::KeyChord chord{0x0007000B, true, true, false, false};
+    const bool noRepeat = (tarvex::WinHotkeyGrabber::modifierFlags(chord) & MOD_NOREPEAT) != 0;
+    const std::string refusal = hotkeys->grab(1, chord);
+    MSG hotkeyMessage{};
+    hotkeyMessage.message = WM_HOTKEY;
+    hotkeyMessage.wParam = 1;
+    const auto pressed = hotkeys->pressedHotkey("windows_dispatcher_MSG", &hotkeyMessage);
+    hotkeys->ungrab(1);
 
     std::unique_ptr<th::TextInsertionBackend> insertion =
         std::make_unique<th::WinTextInsertionBackend>();
@@ -55,5 +70,8 @@ int main() {
         !loopback->nextPacketSize(pending) && pending && !loopback->readPacket(packet))
         loopback->releasePacket(packet.frames);
     loopback->close();
-    return apartment.initialized() && acrylic && !themeTarget && affinity && !arguments.empty() ? 0 : 1;
+    return apartment.initialized() && acrylic && !themeTarget && affinity && !arguments.empty() &&
+                   canExclude && noRepeat && refusal.empty() && pressed
+               ? 0
+               : 1;
 }

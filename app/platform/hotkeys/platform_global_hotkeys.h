@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/platform/hotkeys/global_hotkeys.h"
+
+#include <memory>
+
+namespace tarvex {
+
+// The global hotkeys of the platform the program runs on: RegisterHotKey on Windows, key grabs
+// on X11. Elsewhere (Wayland, the offscreen platform) every registration is refused.
+std::unique_ptr<GlobalHotkeys> makePlatformGlobalHotkeys();
+
+}  // namespace tarvex
