@@ -1,8 +1,8 @@
 #include "overlay_page.h"
 
 #include "app/localization/localization_service.h"
-#include "app/platform/window_manager/window_manager.h"
 #include "app/platform/window_manager/x11_window_state.h"
+#include "app/platform/window_manager/window_manager.h"
 #include "app/server_link/auth_service.h"
 #include "app/server_link/auth_token_store.h"
 #include "app/session/interview_view_model.h"
@@ -39,8 +39,8 @@ QCoro::Task<> runAction(QCoro::Task<> task) {
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {
-        qCWarning(lcWindowing).noquote()
-            << QStringLiteral("[overlay] action failed: %1").arg(QString::fromUtf8(e.what()));
+        qCWarning(lcWindowing).noquote() << QStringLiteral("[overlay] action failed: %1")
+                                                .arg(QString::fromUtf8(e.what()));
     } catch (...) {
         qCWarning(lcWindowing).noquote() << QStringLiteral("[overlay] action failed");
     }
@@ -251,6 +251,8 @@ void OverlayPage::rebuild() {
         primaryButton_->setLabel(running ? t("overlay.primary.stopDictation")
                                          : t("overlay.primary.startDictation"));
     primaryButton_->setIconName(running ? QStringLiteral("stop") : QStringLiteral("play_arrow"));
+    // A stop is the quieter action next to "Get hint".
+    primaryButton_->setFilled(!running);
 
     const QString status = m.statusMessage().trimmed();
     statusLine_->setText(status);
@@ -359,8 +361,8 @@ void OverlayPage::startWindowDrag() {
 
 int OverlayPage::contentHeight() const {
     QLayout* layout = content_->layout();
-    const int width =
-        scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : content_->width();
+    const int width = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width()
+                                                       : content_->width();
     if (layout->hasHeightForWidth()) return layout->totalHeightForWidth(width);
     return layout->totalSizeHint().height();
 }

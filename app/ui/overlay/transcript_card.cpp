@@ -9,30 +9,18 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace tarvex::ui {
 
-namespace {
-
-QColor speakerColor(const QString& speaker) {
-    QColor c =
-        speaker == QLatin1String("interviewer") ? theme::Tones::blue() : theme::Tones::green();
-    c.setAlphaF(0.85);
-    return c;
-}
-
-}  // namespace
 
 // One line of the list: time and speaker above, the selectable text below.
 class TranscriptLineView : public QWidget {
 public:
     explicit TranscriptLineView(QWidget* parent)
-        : QWidget(parent),
-          time_(new QLabel(this)),
-          speaker_(new QLabel(this)),
-          text_(new QLabel(this)) {
+        : QWidget(parent), time_(new QLabel(this)), speaker_(new QLabel(this)), text_(new QLabel(this)) {
         time_->setObjectName(QStringLiteral("MutedSmall"));
         time_->setTextFormat(Qt::PlainText);
         speaker_->setObjectName(QStringLiteral("SpeakerLabel"));
@@ -55,9 +43,13 @@ public:
     void show(const TranscriptEntry& entry, const QString& speakerText) {
         time_->setText(entry.formattedTime);
         speaker_->setText(speakerText);
-        QPalette pal = speaker_->palette();
-        pal.setColor(QPalette::WindowText, speakerColor(entry.speaker));
-        speaker_->setPalette(pal);
+        // The colour comes from the style sheet, keyed by who spoke.
+        const char* role = entry.speaker == QLatin1String("interviewer") ? "interviewer" : "you";
+        if (speaker_->property("speaker").toString() != QLatin1String(role)) {
+            speaker_->setProperty("speaker", QLatin1String(role));
+            speaker_->style()->unpolish(speaker_);
+            speaker_->style()->polish(speaker_);
+        }
         text_->setText(entry.text);
     }
     QString text() const { return text_->text(); }
@@ -121,10 +113,8 @@ TranscriptCard::TranscriptCard(QWidget* parent)
     scrollAnimation_.setEasingCurve(QEasingCurve::OutCubic);
     // Lines that finish their layout after the scroll started move the end further down.
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-        if (scrollAnimation_.state() == QAbstractAnimation::Running)
-            scrollAnimation_.setEndValue(max);
-        else if (followEnd_)
-            scroll_->verticalScrollBar()->setValue(max);
+        if (scrollAnimation_.state() == QAbstractAnimation::Running) scrollAnimation_.setEndValue(max);
+        else if (followEnd_) scroll_->verticalScrollBar()->setValue(max);
     });
     // The user taking the scroll bar ends the following until the next new line.
     connect(scroll_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
@@ -140,13 +130,11 @@ TranscriptCard::TranscriptCard(QWidget* parent)
 
     preview_->hide();
     scroll_->hide();
-    connect(preview_, &ScreenshotPreview::openRequested, this,
-            &TranscriptCard::openCaptureRequested);
+    connect(preview_, &ScreenshotPreview::openRequested, this, &TranscriptCard::openCaptureRequested);
     connect(preview_, &ScreenshotPreview::removeRequested, this,
             &TranscriptCard::removeCaptureRequested);
     connect(followUp_, &AdditionalQuestionInput::textEdited, this, &TranscriptCard::followUpEdited);
-    connect(followUp_, &AdditionalQuestionInput::submitted, this,
-            &TranscriptCard::followUpSubmitted);
+    connect(followUp_, &AdditionalQuestionInput::submitted, this, &TranscriptCard::followUpSubmitted);
 }
 
 void TranscriptCard::setTexts(const Texts& texts) {

@@ -21,7 +21,8 @@ QLabel#CardCaption { font-size: 11px; font-weight: 700; color: rgba(0,0,0,0.55);
 QLabel#MutedSmall { font-size: 11px; color: rgba(0,0,0,0.55); }
 QLabel#MutedText, QLabel#BoxText[placeholder="true"] { color: rgba(0,0,0,0.45); }
 QLabel#StatusLine { font-size: 12px; color: rgba(0,0,0,0.6); }
-QLabel#SpeakerLabel { font-size: 11px; font-weight: 700; }
+QLabel#SpeakerLabel { font-size: 11px; font-weight: 700; color: rgba(46,160,67,0.85); }
+QLabel#SpeakerLabel[speaker="interviewer"] { color: rgba(37,99,235,0.85); }
 QLabel#NoticeTitle { font-weight: 700; }
 QLabel#PreviewLabel { font-size: 12px; font-weight: 600; }
 QLabel#BodyPlaceholder { color: rgba(0,0,0,0.45); }
@@ -49,6 +50,7 @@ QWidget#ScrollColumnContent, QWidget#ExpandableContent { background: transparent
 QLabel#BodyTitle { font-size: 14px; font-weight: 700; }
 QLabel#BoldText { font-weight: 700; }
 QLabel#RowTitle { font-weight: 600; }
+QLabel#NoteText { color: rgba(0,0,0,0.62); }
 QLabel#SectionCaption { font-size: 11px; font-weight: 700; color: rgba(0,0,0,0.55); letter-spacing: 0.4px; }
 QLabel#SectionStatus { font-size: 11px; font-weight: 600; color: rgba(0,0,0,0.55); }
 QLabel#AnswerHeader { font-size: 12px; font-weight: 700; color: rgba(0,0,0,0.62); letter-spacing: 0.5px; }
@@ -60,8 +62,10 @@ QLabel#ErrorText { color: #b00020; font-weight: 700; }
 QLabel#InfoLabel { color: rgba(0,0,0,0.55); }
 QLabel#InfoValue, QLabel#SliderValue { font-weight: 600; }
 QLabel#StepperValue { background: rgba(255,255,255,0.85); border: 1px solid rgba(0,0,0,0.12); border-radius: 8px; font-weight: 600; }
-QLabel#HotkeyField { background: rgba(255,255,255,0.75); border: 1px solid rgba(0,0,0,0.12); border-radius: 8px; padding: 0 10px; font-weight: 600; }
-QLabel#HotkeyField[recording="true"] { border: 1px solid rgba(37,99,235,0.75); color: #2563eb; }
+QFrame#HotkeyField { background: rgba(255,255,255,0.75); border: 1px solid rgba(0,0,0,0.12); border-radius: 8px; }
+QFrame#HotkeyField[recording="true"] { border: 1px solid rgba(37,99,235,0.75); }
+QLabel#HotkeyText { font-weight: 600; }
+QLabel#HotkeyText[recording="true"] { color: #2563eb; }
 
 QFrame#SettingsSection, QFrame#ExpandableBlock, QFrame#SubwindowBox {
     background: rgba(255,255,255,0.55); border: 1px solid rgba(0,0,0,0.08); border-radius: 12px; }
@@ -69,7 +73,7 @@ QPlainTextEdit#SubwindowBoxText { background: transparent; border: none; selecti
 QPlainTextEdit#SubwindowBoxText[placeholder="true"] { color: rgba(0,0,0,0.45); }
 QFrame#ChoicePopup { background: #fbfbfc; border: 1px solid rgba(0,0,0,0.18); }
 QListWidget#ChoiceList { background: transparent; border: none; outline: none; }
-QListView#VoiceListView { background: rgba(255,255,255,0.5); border: 1px solid rgba(0,0,0,0.08); border-radius: 10px; outline: none; padding: 2px; }
+QListView#VoiceListView { background: rgba(255,255,255,0.5); border: 1px solid rgba(0,0,0,0.08); border-radius: 10px; outline: none; }
 QLineEdit#UrlField, QLineEdit#VoiceFilter { background: rgba(255,255,255,0.9); border: 1px solid rgba(0,0,0,0.16);
     border-radius: 9px; padding: 6px 8px; selection-background-color: rgba(37,99,235,0.28); }
 QLineEdit#UrlField:focus, QLineEdit#VoiceFilter:focus { border: 1px solid rgba(37,99,235,0.7); }
@@ -79,7 +83,7 @@ QSlider#StepSlider::sub-page:horizontal { background: #20242c; border-radius: 2p
 QSlider#StepSlider::handle:horizontal { width: 16px; height: 16px; margin: -6px 0; border-radius: 8px;
     background: white; border: 1px solid rgba(0,0,0,0.28); }
 QSlider#StepSlider::handle:horizontal:hover, QSlider#StepSlider::handle:horizontal:pressed { border: 1px solid rgba(0,0,0,0.5); }
-QSlider#StepSlider:focus::handle:horizontal { border: 1.5px solid #2563eb; }
+QSlider#StepSlider::handle:horizontal:focus { border: 2px solid #2563eb; }
 )");
 }
 

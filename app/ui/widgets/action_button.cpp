@@ -14,8 +14,7 @@ constexpr int kGap = 8;
 constexpr qreal kRadius = 12.0;
 }  // namespace
 
-ActionButton::ActionButton(bool filled, QWidget* parent)
-    : QAbstractButton(parent), filled_(filled) {
+ActionButton::ActionButton(bool filled, QWidget* parent) : QAbstractButton(parent), filled_(filled) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -48,13 +47,17 @@ void ActionButton::setTrailingPill(const QString& text) {
     update();
 }
 
+void ActionButton::setFilled(bool filled) {
+    if (filled == filled_) return;
+    filled_ = filled;
+    update();
+}
+
 void ActionButton::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    if (busy)
-        spinner_.start();
-    else
-        spinner_.stop();
+    if (busy) spinner_.start();
+    else spinner_.stop();
     update();
 }
 

@@ -22,6 +22,8 @@ public:
     void setTrailingPill(const QString& text);
     QString trailingPill() const { return pill_; }
     void setBusy(bool busy);
+    void setFilled(bool filled);
+    bool isFilled() const { return filled_; }
     bool isBusy() const { return busy_; }
 
     QSize sizeHint() const override;
