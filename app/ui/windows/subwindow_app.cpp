@@ -2,6 +2,7 @@
 
 #include "app/platform/window_manager/instance_window.h"
 #include "app/platform/window_manager/x11_window_state.h"
+#include "app/localization/localization_service.h"
 #include "app/ui/theme/glass_card.h"
 #include "app/ui/theme/style_sheet.h"
 #include "app/ui/theme/tarvex_theme.h"
@@ -23,6 +24,9 @@ TarvexSubWindowApp::TarvexSubWindowApp(WindowInstance& instance, WindowArgs args
     setProperty(InstanceWindow::kBackdropInsetProperty,
                 x11::translucencyAvailable() ? theme::GlassCard::kShadowMargin : 0);
     setProperty(InstanceWindow::kBackdropRadiusProperty, theme::GlassCard::kRadius);
+
+    // The window's own language: the stored choice, else the system's.
+    instance.localization().ensureLoaded();
 
     ui::SubwindowServices services;
     services.localization = &instance.localization();
