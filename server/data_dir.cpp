@@ -17,7 +17,8 @@ QString prepareDataDir(const QString& dir) {
     struct stat st {};
     if (::stat(path.constData(), &st) != 0) {
         if (errno != ENOENT)
-            return QStringLiteral("cannot use %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+            return QStringLiteral("cannot use %1: %2")
+                .arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
         const QString parent = QFileInfo(QFile::decodeName(path)).path();
         if (!QDir().mkpath(parent)) return QStringLiteral("cannot create %1").arg(parent);
         // mkdir's mode is filtered by the umask, which never adds permissions.
@@ -25,7 +26,8 @@ QString prepareDataDir(const QString& dir) {
             return QStringLiteral("cannot create %1: %2")
                 .arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
         if (::stat(path.constData(), &st) != 0)
-            return QStringLiteral("cannot use %1: %2").arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
+            return QStringLiteral("cannot use %1: %2")
+                .arg(dir, QString::fromLocal8Bit(std::strerror(errno)));
     }
     if (!S_ISDIR(st.st_mode)) return QStringLiteral("%1 is not a folder").arg(dir);
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)

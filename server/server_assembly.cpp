@@ -12,9 +12,14 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace tarvex::server {
 
@@ -97,6 +102,14 @@ int runServer(const ServerOptions& options, AccountStore& accounts, const TokenS
         std::printf("listening on %s:%u\n", qPrintable(host), unsigned(port));
         std::fflush(stdout);
         tarvex::quitOnTerminationSignals();
+#ifdef __GLIBC__
+        // Frames, screenshots and request bodies come and go in megabytes, and glibc keeps what
+        // they freed; handing it back each second keeps the server at the size of what it
+        // holds, not of its worst burst (cheaper than mmap for every large block).
+        QTimer trim;
+        QObject::connect(&trim, &QTimer::timeout, [] { malloc_trim(0); });
+        trim.start(1000);
+#endif
         code = QCoreApplication::exec();
     }  // sign-in checks still running end here, before the stopped line
     QTextStream(stderr) << "tarvex-server: stopped\n";

@@ -166,9 +166,8 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
         "TARVEX_SERVER_BACKEND_TIMEOUT; default 60).",
         "SECONDS");
     parser.addOptions({help, version, listen, dataDir, createUser, issueToken, deleteUser,
-                       revokeTokens, allowSignup,
-                       allowPrivateFetch, stt.url, stt.model, stt.keyFile, answer.url, answer.model,
-                       answer.keyFile, backendTimeout});
+                       revokeTokens, allowSignup, allowPrivateFetch, stt.url, stt.model,
+                       stt.keyFile, answer.url, answer.model, answer.keyFile, backendTimeout});
 
     ParsedOptions result;
     if (!parser.parse(arguments)) {

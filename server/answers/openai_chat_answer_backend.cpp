@@ -69,10 +69,9 @@ QString userText(const AnswerRequestData& request) {
     return parts.join(QStringLiteral("\n\n"));
 }
 
-}  // namespace
-
-nlohmann::ordered_json chatCompletionBody(const AnswerRequestData& request,
-                                          const QString& defaultModel) {
+// The body, with `imageUrl` as the screenshot's address when there is a screenshot.
+nlohmann::ordered_json bodyWithImageUrl(const AnswerRequestData& request,
+                                        const QString& defaultModel, std::string imageUrl) {
     const QString model =
         request.model.trimmed().isEmpty() ? defaultModel : request.model.trimmed();
     const QString system =
@@ -86,16 +85,54 @@ nlohmann::ordered_json chatCompletionBody(const AnswerRequestData& request,
     if (request.imagePng.isEmpty()) {
         user["content"] = utf8(userText(request));
     } else {
-        const QByteArray dataUrl = "data:image/png;base64," + request.imagePng.toBase64();
         user["content"] = nlohmann::ordered_json::array(
             {{{"type", "text"}, {"text", utf8(userText(request))}},
-             {{"type", "image_url"}, {"image_url", {{"url", dataUrl.toStdString()}}}}});
+             {{"type", "image_url"}, {"image_url", {{"url", std::move(imageUrl)}}}}});
     }
     nlohmann::ordered_json body;
     if (!model.isEmpty()) body["model"] = utf8(model);
     body["messages"] =
         nlohmann::ordered_json::array({{{"role", "system"}, {"content", utf8(system)}}, user});
     return body;
+}
+
+std::string imageDataUrl(const QByteArray& png) {
+    const QByteArray base64 = png.toBase64();
+    std::string url = "data:image/png;base64,";
+    url.append(base64.constData(), size_t(base64.size()));
+    return url;
+}
+
+}  // namespace
+
+nlohmann::ordered_json chatCompletionBody(const AnswerRequestData& request,
+                                          const QString& defaultModel) {
+    return bodyWithImageUrl(
+        request, defaultModel,
+        request.imagePng.isEmpty() ? std::string() : imageDataUrl(request.imagePng));
+}
+
+QByteArray chatCompletionPayload(const AnswerRequestData& request, const QString& defaultModel) {
+    // A screenshot runs to megabytes, and through a JSON document it would be copied several
+    // times over: its base64 goes straight into the text in place of a marker. Base64 needs no
+    // escaping. The screenshot's address is the document's last string, so the marker's last
+    // quoted occurrence is that one, whatever the candidate's own texts hold.
+    const std::string marker = "tarvex-screenshot-" + std::to_string(quintptr(&request));
+    const std::string text = bodyWithImageUrl(request, defaultModel, marker)
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (request.imagePng.isEmpty()) return QByteArray::fromStdString(text);
+    const std::string quoted = '"' + marker + '"';
+    const size_t at = text.rfind(quoted);
+    if (at == std::string::npos) return QByteArray::fromStdString(text);
+    const qsizetype base64Size = (request.imagePng.size() + 2) / 3 * 4;
+    QByteArray payload;
+    payload.reserve(qsizetype(text.size()) + base64Size + 32);
+    payload.append(text.data(), qsizetype(at) + 1);
+    payload.append("data:image/png;base64,");
+    payload.append(request.imagePng.toBase64());
+    payload.append(text.data() + at + quoted.size() - 1,
+                   qsizetype(text.size() - at - quoted.size() + 1));
+    return payload;
 }
 
 QString chatCompletionText(const QByteArray& body) {
@@ -129,9 +166,7 @@ OpenAiChatAnswerBackend::OpenAiChatAnswerBackend(OpenAiEndpointConfig config)
     : config_(std::move(config)) {}
 
 HintAnswer OpenAiChatAnswerBackend::answer(const AnswerRequestData& request) {
-    const QByteArray body = QByteArray::fromStdString(
-        chatCompletionBody(request, config_.model)
-            .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const QByteArray body = chatCompletionPayload(request, config_.model);
     QNetworkRequest http(openAiEndpoint(config_.baseUrl, QStringLiteral("/chat/completions")));
     http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (!config_.apiKey.isEmpty())

@@ -23,6 +23,8 @@ private:
 // The JSON body sent for `request` (public for tests).
 nlohmann::ordered_json chatCompletionBody(const AnswerRequestData& request,
                                           const QString& defaultModel);
+// The same body as the bytes sent, built without copying a screenshot more than once.
+QByteArray chatCompletionPayload(const AnswerRequestData& request, const QString& defaultModel);
 
 // The assistant's text from a chat-completions reply body; throws std::runtime_error when the
 // body has none.

@@ -247,8 +247,7 @@ bool AccountStore::revokeTokens(QString name) {
 std::optional<qint64> AccountStore::tokenGeneration(QString name) const {
     const std::optional<QString> normalized = normalizeName(name);
     if (!normalized) return std::nullopt;
-    Statement select =
-        prepare(db_.get(), "SELECT token_generation FROM accounts WHERE name = ?1");
+    Statement select = prepare(db_.get(), "SELECT token_generation FROM accounts WHERE name = ?1");
     bindText(select.get(), 1, normalized->toUtf8());
     const int rc = sqlite3_step(select.get());
     if (rc == SQLITE_DONE) return std::nullopt;

@@ -15,9 +15,9 @@ namespace tarvex::server {
 // Slows down password guessing: a key (such as "account|ana" or "address|10.0.0.1") that fails
 // maxFailures times within a sliding window is refused until the lockout has
 // passed. Attempts can be reserved before the password check (tryBegin), so that parallel
-// attempts count against the limit while they run. Memory stays bounded: stale keys are dropped and at most maxKeys are
-// tracked, evicting the least recently failed (unlocked ones first).
-// Safe to use from several threads.
+// attempts count against the limit while they run. Memory stays bounded: stale keys are dropped and
+// at most maxKeys are tracked, evicting the least recently failed (unlocked ones first). Safe to
+// use from several threads.
 class LoginRateLimiter {
 public:
     static constexpr std::size_t kDefaultMaxKeys = 10000;

@@ -1,5 +1,6 @@
 #include "server/documents/job_page_fetcher.h"
 
+#include "server/documents/document_workers.h"
 #include "server/documents/html_to_text.h"
 
 #include <QDeadlineTimer>
@@ -78,12 +79,13 @@ QCoro::Task<std::optional<QList<QHostAddress>>> lookUp(QString host, QDeadlineTi
 
 // Parses on a pool thread, so that a page that takes its whole budget holds up nothing else; the
 // budget runs from now, so time spent waiting for a thread counts.
-QFuture<std::optional<QString>> parseElsewhere(QThreadPool* pool, QByteArray html,
-                                               QDeadlineTimer deadline) {
+QFuture<std::optional<QString>> parseElsewhere(QThreadPool* pool, bool lowerPriority,
+                                               QByteArray html, QDeadlineTimer deadline) {
     auto promise = std::make_shared<QPromise<std::optional<QString>>>();
     promise->start();
     QFuture<std::optional<QString>> future = promise->future();
-    pool->start([promise, html = std::move(html), deadline] {
+    pool->start([promise, html = std::move(html), deadline, lowerPriority] {
+        if (lowerPriority) niceThisThread();
         const auto left = std::chrono::milliseconds(deadline.remainingTime());
         promise->addResult(left.count() > 0 ? htmlToTextWithin(html, left) : std::nullopt);
         promise->finish();
@@ -215,6 +217,7 @@ QCoro::Task<FetchResult> JobPageFetcher::fetch(QUrl url) {
     const QDeadlineTimer deadline(timeout_);
     const Resolver resolver = resolver_;
     QThreadPool* const parsePool = parsePool_ ? parsePool_ : QThreadPool::globalInstance();
+    const bool lowerPriority = parsePool_ && lowerPriority_;
 
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);  // a proxy would connect wherever it likes
@@ -311,7 +314,7 @@ QCoro::Task<FetchResult> JobPageFetcher::fetch(QUrl url) {
             const std::chrono::milliseconds budget =
                 std::min(std::chrono::milliseconds(remainingMs(deadline)), kHtmlParseBudget);
             QFuture<std::optional<QString>> parsed =
-                parseElsewhere(parsePool, decoded.toUtf8(), QDeadlineTimer(budget));
+                parseElsewhere(parsePool, lowerPriority, decoded.toUtf8(), QDeadlineTimer(budget));
             const std::optional<QString> text = co_await parsed;
             if (!text) {
                 FetchResult complex =

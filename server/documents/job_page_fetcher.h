@@ -63,14 +63,19 @@ public:
     using Resolver = std::function<QList<QHostAddress>(const QString& host)>;
     // Replaces the system's DNS lookup (QHostInfo) for later fetches, e.g. with a fixed table.
     void setResolver(Resolver resolver) { resolver_ = std::move(resolver); }
-    // Where HTML is parsed; the global pool when not set. It must outlive the fetches.
-    void setParsePool(QThreadPool* pool) { parsePool_ = pool; }
+    // Where HTML is parsed; the global pool when not set. It must outlive the fetches. With
+    // `lowerPriority` its threads run niced from then on (for a pool of their own).
+    void setParsePool(QThreadPool* pool, bool lowerPriority = false) {
+        parsePool_ = pool;
+        lowerPriority_ = lowerPriority;
+    }
 
 private:
     FetchPolicy policy_;
     std::chrono::milliseconds timeout_;
     Resolver resolver_;
     QThreadPool* parsePool_ = nullptr;
+    bool lowerPriority_ = false;
 };
 
 // The request the fetcher sends for `url` once its host was resolved to the checked `address`:

@@ -31,7 +31,9 @@ PdfTextResult extractPdfText(const QByteArray& pdf);
 // The content of the part named partName in a multipart/form-data body, or nothing when the
 // content type is not multipart/form-data with a valid boundary, the body does not follow the
 // format (CRLF line ends, closing delimiter), or there is no such part or more than one. An empty
-// part gives an empty array. Runs in time linear in the body size.
+// part gives an empty array. A part's disposition is read up to its "filename" parameter only:
+// clients write file names unescaped, and one holding a double quote or ending in a backslash
+// must not cost the upload. Runs in time linear in the body size.
 std::optional<QByteArray> multipartFilePart(const QByteArray& body,
                                             const QByteArray& contentTypeHeader,
                                             const QByteArray& partName = "file");

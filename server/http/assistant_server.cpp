@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+#include <nlohmann/json.hpp>
+
 namespace tarvex::server {
 
 namespace {
@@ -29,7 +31,8 @@ void AssistantServer::respondJson(const QHttpServerRequest& request, QTcpSocket*
     responder.write(json, "application/json", status);
 }
 
-bool AssistantServer::handleApi(const QHttpServerRequest& request, QTcpSocket* socket) {
+bool AssistantServer::handleApi(const QHttpServerRequest& request, QTcpSocket* socket,
+                                const QString& who) {
     if (!api_ || request.method() != QHttpServerRequest::Method::Post) return false;
     const QString path = request.url().path();
     const bool resume = path == QLatin1String("/v1/resume/extract_pdf_text");
@@ -44,9 +47,9 @@ bool AssistantServer::handleApi(const QHttpServerRequest& request, QTcpSocket* s
                          static_cast<QHttpServerResponder::StatusCode>(r.status));
     };
     if (resume)
-        api_->extractResumeText(request.body(), request.value("content-type"), reply);
+        api_->extractResumeText(request.body(), request.value("content-type"), who, reply);
     else
-        api_->extractJobText(request.body(), reply);
+        api_->extractJobText(request.body(), who, reply);
     return true;
 }
 
@@ -68,6 +71,9 @@ AssistantServer::AssistantServer(TokenVerifier verifier, SessionServices service
       api_(api) {
     limits_.maxConnections = GuardedTcpServer::connectionCapFromDescriptorLimit();
     limits_.maxRequestBytes = kMaxUnansweredBytes;
+    if (!services_.frameBudget)
+        services_.frameBudget =
+            std::make_shared<FrameBudget>(FrameBudget::Limits{}, services_.nowMs);
     connect(this, &QAbstractHttpServer::newWebSocketConnection, this,
             &AssistantServer::acceptWebSockets);
 }
@@ -83,8 +89,25 @@ std::optional<QString> AssistantServer::account(const QHttpServerRequest& reques
 HeadVerdict AssistantServer::judge(const RequestHead& head) const {
     if (!needsToken(head.path)) return {};
     const auto token = bearerToken(head.header("authorization").value_or(QByteArray()));
-    if (token && verifier_ && verifier_(*token)) return {true, 0, {}};
-    return {false, 401, kTokenRequired};
+    const std::optional<QString> who = token && verifier_ ? verifier_(*token) : std::nullopt;
+    if (!who) return {false, 401, kTokenRequired};
+    if (head.path == QLatin1String("/ws")) {
+        if (const std::optional<QString> refusal = realtimeRefusal(*who)) {
+            const QByteArray json =
+                QByteArray::fromStdString(nlohmann::json{{"error", refusal->toStdString()}}.dump());
+            return {false, 429, json};
+        }
+    }
+    return {true, 0, {}};
+}
+
+std::optional<QString> AssistantServer::realtimeRefusal(const QString& account) const {
+    if (sessionsByAccount_.value(account) >= kMaxSessionsPerAccount)
+        return QStringLiteral("this account has %1 realtime connections open already")
+            .arg(kMaxSessionsPerAccount);
+    if (services_.frameBudget && services_.frameBudget->inDebt(account))
+        return QStringLiteral("this account sent more than the server takes; try again shortly");
+    return std::nullopt;
 }
 
 quint16 AssistantServer::listen(const QHostAddress& address, quint16 port) {
@@ -117,12 +140,13 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
         return true;
     }
     if (path.startsWith(QLatin1String("/v1/"))) {
-        if (!account(request)) {
+        const std::optional<QString> who = account(request);
+        if (!who) {
             respondJson(request, socket, QHttpServerResponder::StatusCode::Unauthorized,
                         kTokenRequired);
             return true;
         }
-        return handleApi(request, socket);
+        return handleApi(request, socket, *who);
     }
     return false;
 }
@@ -153,15 +177,22 @@ void AssistantServer::acceptWebSockets() {
                           QStringLiteral("a valid bearer token is required"));
             continue;
         }
+        // Judged by its head already; upgrades that were on their way at once are counted here.
+        if (const std::optional<QString> refusal = realtimeRefusal(*who)) {
+            socket->close(QWebSocketProtocol::CloseCodePolicyViolated, *refusal);
+            continue;
+        }
         auto* session = new WsSession(std::move(socket), *who, services_, this);
         // Checked again at every frame: deleting the account or revoking its tokens ends the
         // session at once.
-        session->setTokenCheck([verifier = verifier_, token = *token, who = *who] {
-            return verifier(token) == who;
-        });
+        session->setTokenCheck(
+            [verifier = verifier_, token = *token, who = *who] { return verifier(token) == who; });
         ++sessions_;
+        ++sessionsByAccount_[*who];
         connect(session, &WsSession::finished, this, [this, session] {
             --sessions_;
+            if (--sessionsByAccount_[session->account()] <= 0)
+                sessionsByAccount_.remove(session->account());
             session->deleteLater();
         });
     }

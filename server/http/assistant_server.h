@@ -5,6 +5,7 @@
 #include "server/realtime/ws_session.h"
 
 #include <QAbstractHttpServer>
+#include <QHash>
 #include <QHttpServerResponder>
 
 #include <functional>
@@ -23,7 +24,9 @@ std::optional<QString> bearerToken(const QByteArray& headerValue);
 
 // One port for HTTP and the realtime WebSocket. "/ws" and "/v1/…" take only requests that carry
 // a valid bearer token, refused by their headers before any body or audio is read; connections
-// are kept within the limits of GuardedTcpServer.
+// are kept within the limits of GuardedTcpServer. An account has at most
+// kMaxSessionsPerAccount realtime connections, and none while it owes its FrameBudget (each of
+// them may hold a frame of up to kMaxFrameBytes as it arrives).
 class AssistantServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -31,6 +34,8 @@ public:
                     HttpApi* api = nullptr, QObject* parent = nullptr);
 
     ~AssistantServer() override;
+
+    static constexpr int kMaxSessionsPerAccount = 4;
 
     int sessionCount() const { return sessions_; }
 
@@ -57,15 +62,18 @@ private:
     static void respondJson(const QHttpServerRequest& request, QTcpSocket* socket,
                             QHttpServerResponder::StatusCode status, const QByteArray& json);
     void acceptWebSockets();
-    bool handleApi(const QHttpServerRequest& request, QTcpSocket* socket);
+    bool handleApi(const QHttpServerRequest& request, QTcpSocket* socket, const QString& who);
     std::optional<QString> account(const QHttpServerRequest& request) const;
     HeadVerdict judge(const RequestHead& head) const;
+    // Why `account` may not open another realtime connection now, or nothing.
+    std::optional<QString> realtimeRefusal(const QString& account) const;
 
     TokenVerifier verifier_;
     SessionServices services_;
     SignInEndpoint signIn_;
     HttpApi* api_ = nullptr;
     int sessions_ = 0;
+    QHash<QString, int> sessionsByAccount_;
     GuardedTcpServer::Limits limits_;
     GuardedTcpServer* guard_ = nullptr;
 };

@@ -23,19 +23,30 @@ constexpr char kGuardName[] = "tarvexConnectionGuard";
 // After a refusal the rest of what the client sends is read and dropped for a moment, so that it
 // sees the answer instead of a reset; then the connection goes.
 constexpr std::chrono::milliseconds kLinger{2000};
-constexpr qint64 kMaxLingerBytes = 1024 * 1024;
+constexpr qint64 kMaxLingerBytes = 64 * 1024;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 404: return "Not Found";
-        case 408: return "Request Timeout";
-        case 411: return "Length Required";
-        case 413: return "Content Too Large";
-        case 431: return "Request Header Fields Too Large";
-        case 503: return "Service Unavailable";
-        default: return "Error";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "Not Found";
+        case 408:
+            return "Request Timeout";
+        case 411:
+            return "Length Required";
+        case 413:
+            return "Content Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Error";
     }
 }
 
@@ -280,8 +291,8 @@ GuardedTcpServer::~GuardedTcpServer() = default;
 void GuardedTcpServer::release(QTcpSocket* socket) {
     if (!socket) return;
     // No meta-object of its own: found by name, as findChild<> would match any QObject.
-    if (auto* guard = socket->findChild<QObject*>(QLatin1String(kGuardName),
-                                                  Qt::FindDirectChildrenOnly))
+    if (auto* guard =
+            socket->findChild<QObject*>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly))
         static_cast<GuardedConnection*>(guard)->release();
 }
 

@@ -26,7 +26,7 @@ ApiReply textReply(const QString& text) {
 QCoro::Task<> fetchJob(QPointer<HttpApi> api, FetchPolicy policy, QThreadPool* parsePool, QUrl url,
                        std::function<void(ApiReply)> done) {
     JobPageFetcher fetcher(policy);
-    fetcher.setParsePool(parsePool);
+    fetcher.setParsePool(parsePool, /*lowerPriority=*/true);
     const FetchResult result = co_await fetcher.fetch(url);
     if (!api) co_return;
     if (result.ok)
@@ -47,7 +47,7 @@ HttpApi::HttpApi(FetchPolicy fetchPolicy, DocumentWorkers* documents, QObject* p
 
 HttpApi::~HttpApi() = default;
 
-void HttpApi::extractResumeText(QByteArray body, QByteArray contentType,
+void HttpApi::extractResumeText(QByteArray body, QByteArray contentType, const QString& account,
                                 std::function<void(ApiReply)> done) {
     if (!contentType.toLower().startsWith("multipart/form-data")) {
         done(errorReply(415, QStringLiteral("send the PDF as multipart/form-data, part \"file\"")));
@@ -63,26 +63,33 @@ void HttpApi::extractResumeText(QByteArray body, QByteArray contentType,
         return;
     }
     const auto seconds = double(documents_->options().timeLimit.count()) / 1000.0;
-    documents_->extractPdf(std::move(*pdf), [done = std::move(done), seconds](PdfJobResult job) {
-        switch (job.outcome) {
-            case PdfJobResult::Outcome::Done:
-                done(job.text.ok ? textReply(job.text.text) : errorReply(422, job.text.error));
-                return;
-            case PdfJobResult::Outcome::TimedOut:
-                done(errorReply(422, QStringLiteral("The PDF took longer than %1 s to read; "
-                                                    "upload a simpler copy (for example, printed "
-                                                    "to PDF again).")
-                                         .arg(seconds)));
-                return;
-            case PdfJobResult::Outcome::Busy:
-                done(errorReply(503, QStringLiteral("The server is reading other PDFs; try "
-                                                    "again in a moment.")));
-                return;
-        }
-    });
+    documents_->extractPdf(
+        std::move(*pdf), account, [done = std::move(done), seconds](PdfJobResult job) {
+            switch (job.outcome) {
+                case PdfJobResult::Outcome::Done:
+                    done(job.text.ok ? textReply(job.text.text) : errorReply(422, job.text.error));
+                    return;
+                case PdfJobResult::Outcome::TimedOut:
+                    done(errorReply(422,
+                                    QStringLiteral("The PDF took longer than %1 s to read; "
+                                                   "upload a simpler copy (for example, printed "
+                                                   "to PDF again).")
+                                        .arg(seconds)));
+                    return;
+                case PdfJobResult::Outcome::Busy:
+                    done(errorReply(503, QStringLiteral("The server is reading other PDFs; try "
+                                                        "again in a moment.")));
+                    return;
+                case PdfJobResult::Outcome::OwnerBusy:
+                    done(errorReply(429, QStringLiteral("Your earlier PDFs are still being read; "
+                                                        "try again when they are done.")));
+                    return;
+            }
+        });
 }
 
-void HttpApi::extractJobText(QByteArray body, std::function<void(ApiReply)> done) {
+void HttpApi::extractJobText(QByteArray body, const QString& account,
+                             std::function<void(ApiReply)> done) {
     const std::string text = body.toStdString();
     // Parsers recurse per level; a deep body is refused before one sees it.
     const auto json = tarvex::jsonNestingWithin(text) ? nlohmann::json::parse(text, nullptr, false)
@@ -99,7 +106,17 @@ void HttpApi::extractJobText(QByteArray body, std::function<void(ApiReply)> done
             400, QStringLiteral("send {\"url\": \"https://…\"} with the posting's address")));
         return;
     }
-    fetchJob(this, fetchPolicy_, documents_->htmlPool(), url, std::move(done));
+    if (jobFetches_.value(account) >= kMaxJobFetchesPerAccount) {
+        done(errorReply(429, QStringLiteral("Your earlier job pages are still being read; try "
+                                            "again when they are done.")));
+        return;
+    }
+    ++jobFetches_[account];
+    auto finished = [this, account, done = std::move(done)](ApiReply reply) {
+        if (--jobFetches_[account] <= 0) jobFetches_.remove(account);
+        done(std::move(reply));
+    };
+    fetchJob(this, fetchPolicy_, documents_->htmlPool(), url, std::move(finished));
 }
 
 }  // namespace tarvex::server

@@ -4,6 +4,7 @@
 #include "server/documents/fetch_policy.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -29,16 +30,22 @@ public:
                      QObject* parent = nullptr);
     ~HttpApi() override;
 
-    // POST /v1/resume/extract_pdf_text: a multipart body with the PDF in part "file".
-    void extractResumeText(QByteArray body, QByteArray contentType,
+    // POST /v1/resume/extract_pdf_text: a multipart body with the PDF in part "file", from
+    // `account`.
+    void extractResumeText(QByteArray body, QByteArray contentType, const QString& account,
                            std::function<void(ApiReply)> done);
-    // POST /v1/job/extract_text: {"url": "..."}.
-    void extractJobText(QByteArray body, std::function<void(ApiReply)> done);
+    // POST /v1/job/extract_text: {"url": "..."}, from `account`, who may have
+    // kMaxJobFetchesPerAccount of them going at once.
+    void extractJobText(QByteArray body, const QString& account,
+                        std::function<void(ApiReply)> done);
+
+    static constexpr int kMaxJobFetchesPerAccount = 2;
 
 private:
     FetchPolicy fetchPolicy_;
     std::unique_ptr<DocumentWorkers> ownDocuments_;
     DocumentWorkers* documents_;
+    QHash<QString, int> jobFetches_;
 };
 
 }  // namespace tarvex::server

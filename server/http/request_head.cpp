@@ -44,8 +44,7 @@ std::optional<RequestHead> parseRequestHead(QByteArrayView head) {
     if (!std::all_of(result.method.begin(), result.method.end(), isTokenChar)) return std::nullopt;
     const QByteArrayView target = requestLine->sliced(firstSpace + 1, lastSpace - firstSpace - 1);
     if (!requestLine->sliced(lastSpace + 1).startsWith("HTTP/1.")) return std::nullopt;
-    if (target.contains(' ') || target.contains('\r') || target.contains('\n'))
-        return std::nullopt;
+    if (target.contains(' ') || target.contains('\r') || target.contains('\n')) return std::nullopt;
     result.path = QUrl::fromEncoded(target.toByteArray()).path();
 
     std::optional<qint64> length;

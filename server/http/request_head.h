@@ -14,7 +14,7 @@ namespace tarvex::server {
 // request can be judged (and refused) by its headers alone.
 struct RequestHead {
     QByteArray method;
-    QString path;  // decoded, without the query
+    QString path;                                            // decoded, without the query
     std::vector<std::pair<QByteArray, QByteArray>> headers;  // names lower case, values trimmed
     std::optional<qint64> contentLength;
     bool chunked = false;

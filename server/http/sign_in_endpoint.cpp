@@ -146,8 +146,9 @@ bool SignInEndpoint::handle(const QHttpServerRequest& request, QTcpSocket* socke
     };
     if (checksInFlight_ >= kMaxChecksInFlight ||
         checksByAddress_.value(address) >= kMaxChecksPerAddress) {
-        refuse(QStringLiteral("The server is busy checking other sign-ins. Try again in a "
-                              "moment."));
+        refuse(
+            QStringLiteral("The server is busy checking other sign-ins. Try again in a "
+                           "moment."));
         return true;
     }
     // Sign-up has no account to protect yet; its failures (a taken name) count per address.

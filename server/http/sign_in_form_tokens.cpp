@@ -20,8 +20,7 @@ QByteArray randomBytes(int size) {
 bool equalInConstantTime(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size()) return false;
     unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (qsizetype i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
 }
 

@@ -14,7 +14,7 @@ namespace tarvex::server {
 // segment, so that each cut moves on by at least half of one.
 namespace stt_limits {
 inline constexpr qint64 kMaxSegmentBytes = Segmenter::kMaxSegmentBytes;  // 60 s
-inline constexpr qint64 kMinSegmentBytes = 3200;                          // 0.1 s
+inline constexpr qint64 kMinSegmentBytes = 3200;                         // 0.1 s
 inline constexpr qint64 kMaxSilenceThreshold = 32768;  // no chunk is louder on average
 inline constexpr qint64 kMaxSilenceFlushChunks = 1000;
 inline constexpr qint64 kMaxFlushIntervalMs = 10 * 60 * 1000;

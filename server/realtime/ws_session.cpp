@@ -8,6 +8,7 @@
 
 #include <QRunnable>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <chrono>
 
@@ -24,6 +25,15 @@ QString text(const Json& object, const char* key) {
     if (it->is_string()) return QString::fromStdString(it->get<std::string>());
     if (it->is_number_integer()) return QString::number(it->get<std::int64_t>());
     return QString::fromStdString(it->dump());
+}
+
+// A string member's bytes without copying them: valid while `object` lives. Empty when absent or
+// not a string.
+QByteArray rawBytes(const Json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return {};
+    const std::string& value = it->get_ref<const std::string&>();
+    return QByteArray::fromRawData(value.data(), qsizetype(value.size()));
 }
 
 std::optional<QString> optionalText(const Json& object, const char* key) {
@@ -58,7 +68,13 @@ WsSession::WsSession(std::unique_ptr<QWebSocket> socket, QString account, Sessio
     if (!services_.answerWorkers) services_.answerWorkers = services_.workers;
     socket_->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
     socket_->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
+    // A whole frame must fit (Qt reads a payload only once all of it is in), but no more is taken
+    // from a client than that: one sending faster than its frames are handled waits in TCP.
+    socket_->setReadBufferSize(kMaxFrameBytes + 64 * 1024);
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &WsSession::handleFrame);
+    // Binary frames mean nothing here, but reading them costs all the same.
+    connect(socket_.get(), &QWebSocket::binaryMessageReceived, this,
+            [this](const QByteArray& frame) { withinBudget(frame.size()); });
     connect(socket_.get(), &QWebSocket::disconnected, this, &WsSession::finished);
 }
 
@@ -77,13 +93,13 @@ WsSession::ModeState& WsSession::mode(const QString& name) {
 }
 
 void WsSession::handleFrame(const QString& frame) {
+    if (closing_) return;
     if (stillValid_ && !stillValid_()) {
         qCInfo(lcRealtime).noquote() << "[ws] closing a session whose sign-in no longer counts";
-        stillValid_ = {};
-        socket_->close(QWebSocketProtocol::CloseCodePolicyViolated,
-                       QStringLiteral("the sign-in is no longer valid; sign in again"));
+        closeWith(QStringLiteral("the sign-in is no longer valid; sign in again"));
         return;
     }
+    if (!withinBudget(frame.size())) return;
     const std::string raw = frame.toStdString();
     // Parsers recurse per level: a deep frame is refused before any of them sees it.
     if (!tarvex::jsonNestingWithin(raw)) {
@@ -109,11 +125,12 @@ void WsSession::onSttConfig(const Json& message) {
     const SttConfigReading reading = readSttConfig(message);
     mode(modeName(message)).segmenter->configure(reading.config);
     if (!reading.adjustments.isEmpty())
-        sendError(QStringLiteral("stt_config adjusted: ") + reading.adjustments.join(QStringLiteral("; ")));
+        sendError(QStringLiteral("stt_config adjusted: ") +
+                  reading.adjustments.join(QStringLiteral("; ")));
 }
 
 void WsSession::onAudioChunk(const Json& message) {
-    const QByteArray base64 = text(message, "data").toLatin1();
+    const QByteArray base64 = rawBytes(message, "data");
     // Checked before decoding too, so a huge frame costs no decoding work.
     if (base64.size() > (kMaxAudioChunkBytes / 3 + 1) * 4) {
         sendError(
@@ -221,7 +238,7 @@ void WsSession::onGetAnswer(const Json& message) {
     request.context.jobUrl = text(message, "job_url");
     request.context.language = text(message, "language");
     request.model = text(message, "model");
-    const QByteArray image = text(message, "image_png_b64").toLatin1();
+    const QByteArray image = rawBytes(message, "image_png_b64");
     if (!image.isEmpty()) {
         const auto decoded =
             QByteArray::fromBase64Encoding(image, QByteArray::AbortOnBase64DecodingErrors);
@@ -236,9 +253,9 @@ void WsSession::onGetAnswer(const Json& message) {
         sendError(QStringLiteral("no answer backend is configured"), requestId);
         return;
     }
-    qint64 bytes = request.imagePng.size() + 2 * (request.context.customPrompt.size() +
-                                                  request.context.resumeText.size() +
-                                                  request.context.jobText.size());
+    qint64 bytes = request.imagePng.size() +
+                   2 * (request.context.customPrompt.size() + request.context.resumeText.size() +
+                        request.context.jobText.size());
     for (const auto& [speaker, line] : request.context.lines)
         bytes += 2 * (speaker.size() + line.size());
     // One request alone always fits: frames are bounded anyway.
@@ -251,30 +268,51 @@ void WsSession::onGetAnswer(const Json& message) {
     QThreadPool* pool = services_.answerWorkers ? services_.answerWorkers : services_.workers;
     pool->start([link = link_, answers = services_.answers, request = std::move(request), requestId,
                  bytes] {
-            HintAnswer answer;
-            QString failure;
-            try {
-                answer = answers->answer(request);
-                if (answer.question.trimmed().isEmpty() || answer.response.trimmed().isEmpty())
-                    failure = QStringLiteral("the answer backend returned an empty answer");
-            } catch (const std::exception& e) {
-                failure = QString::fromUtf8(e.what());
-                if (failure.isEmpty()) failure = QStringLiteral("the answer backend failed");
+        HintAnswer answer;
+        QString failure;
+        try {
+            answer = answers->answer(request);
+            if (answer.question.trimmed().isEmpty() || answer.response.trimmed().isEmpty())
+                failure = QStringLiteral("the answer backend returned an empty answer");
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+            if (failure.isEmpty()) failure = QStringLiteral("the answer backend failed");
+        }
+        link->post([answer, failure, requestId, bytes](WsSession& self) {
+            --self.pendingAnswers_;
+            self.pendingAnswerBytes_ -= bytes;
+            if (!failure.isEmpty()) {
+                self.sendError(failure, requestId);
+                return;
             }
-            link->post([answer, failure, requestId, bytes](WsSession& self) {
-                --self.pendingAnswers_;
-                self.pendingAnswerBytes_ -= bytes;
-                if (!failure.isEmpty()) {
-                    self.sendError(failure, requestId);
-                    return;
-                }
-                nlohmann::ordered_json reply{{"type", "answer"},
-                                             {"question", answer.question.toStdString()},
-                                             {"response", answer.response.toStdString()}};
-                if (requestId) reply["request_id"] = requestId->toStdString();
-                self.send(reply);
-            });
+            nlohmann::ordered_json reply{{"type", "answer"},
+                                         {"question", answer.question.toStdString()},
+                                         {"response", answer.response.toStdString()}};
+            if (requestId) reply["request_id"] = requestId->toStdString();
+            self.send(reply);
         });
+    });
+}
+
+bool WsSession::withinBudget(qint64 bytes) {
+    if (closing_) return false;
+    if (!services_.frameBudget || services_.frameBudget->charge(account_, bytes)) return true;
+    warn(QStringLiteral("[ws] closing a session of %1: it sends more than %2 bytes a second")
+             .arg(account_)
+             .arg(services_.frameBudget->limits().bytesPerSecond));
+    closeWith(
+        QStringLiteral("too much data: frames arrive faster than the server takes them; "
+                       "reconnect in a moment"));
+    return false;
+}
+
+void WsSession::closeWith(const QString& reason) {
+    closing_ = true;
+    stillValid_ = {};
+    socket_->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+    // Whatever else the client sends is not read: without its answer to the close, the
+    // connection goes after a moment.
+    QTimer::singleShot(kCloseGraceMs, this, [this] { socket_->abort(); });
 }
 
 void WsSession::send(const nlohmann::ordered_json& message) {

@@ -2,6 +2,7 @@
 
 #include "common/owner_link.h"
 #include "server/log_throttle.h"
+#include "server/realtime/frame_budget.h"
 #include "server/realtime/segmenter.h"
 
 #include <QObject>
@@ -30,6 +31,8 @@ struct SessionServices {
     QThreadPool* workers = nullptr;        // recognition
     QThreadPool* answerWorkers = nullptr;  // answers, so a long recognition queue never delays them
     std::function<qint64()> nowMs;
+    // The bytes each account may send; none: no limit.
+    std::shared_ptr<FrameBudget> frameBudget;
 };
 
 // Largest decoded audio chunk accepted (20 s of 16 kHz mono 16-bit PCM).
@@ -41,14 +44,15 @@ inline constexpr qint64 kMaxFrameBytes = 16 * 1024 * 1024;
 inline constexpr qint64 kMaxQueuedAudioBytes = 120 * 32000;
 // Answers one connection may have waiting or being written, and the bytes they may hold
 // (screenshots, résumés, postings); "get_answer" beyond either is answered with an "error".
-inline constexpr int kMaxPendingAnswers = 4;
-inline constexpr qint64 kMaxPendingAnswerBytes = 32 * 1024 * 1024;
+inline constexpr int kMaxPendingAnswers = 3;
+inline constexpr qint64 kMaxPendingAnswerBytes = 16 * 1024 * 1024;
 
 // One realtime connection: a segmenter per mode feeding recognition, answers
 // for "get_answer". Work runs on the worker pool; replies come back here, in
 // order for transcripts, exactly once per answer request. What a connection may have waiting
 // is bounded (kMaxQueuedAudioBytes, kMaxPendingAnswers, kMaxPendingAnswerBytes), frames nested
-// deeper than kMaxJsonDepth are refused unparsed, and warnings are limited to one a second.
+// deeper than kMaxJsonDepth are refused unparsed, and warnings are limited to one a second. Every
+// frame is charged to the account's FrameBudget; one that does not fit closes the connection.
 class WsSession : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +68,9 @@ public:
 
     // Handles one frame's text (public for tests).
     void handleFrame(const QString& frame);
+
+    // How long a client may take to answer the server's close before it is cut off.
+    static constexpr int kCloseGraceMs = 2000;
 
     // Audio bytes queued for recognition or being recognised.
     qint64 queuedAudioBytes() const { return queuedAudioBytes_; }
@@ -90,6 +97,10 @@ private:
     void send(const nlohmann::ordered_json& message);
     void sendError(const QString& error, const std::optional<QString>& requestId = std::nullopt);
     void warn(const QString& line);
+    // Charges a frame to the account; false (and the connection closing) when it did not fit.
+    bool withinBudget(qint64 bytes);
+    // Closes the connection and reads nothing more from it.
+    void closeWith(const QString& reason);
 
     std::unique_ptr<QWebSocket> socket_;
     QString account_;
@@ -102,6 +113,7 @@ private:
     int pendingAnswers_ = 0;
     qint64 pendingAnswerBytes_ = 0;
     std::function<bool()> stillValid_;
+    bool closing_ = false;
     LogThrottle warnings_;
     // Recognition and answers run on worker threads and report back through this.
     std::shared_ptr<OwnerLink<WsSession>> link_;

@@ -160,7 +160,8 @@ TEST(RealtimeLoad, EightRealTimeStreamsAllGetTranscriptsAndAnswers) {
                 }
             });
         QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
-        request.setRawHeader("Authorization", "Bearer " + signer.issue("ana").toLatin1());
+        // One user each: an account has only a few realtime connections.
+        request.setRawHeader("Authorization", "Bearer " + signer.issue(s->name).toLatin1());
         raw->socket.open(request);
         streams.push_back(std::move(s));
     }

@@ -5,9 +5,9 @@
 #include "server/answers/answer_backend.h"
 #include "server/auth/token_signer.h"
 #include "server/speech/speech_recognizer.h"
+#include "tests/server/ws_peer.h"
 #include "tests/support/await.h"
 #include "tests/support/scoped_env.h"
-#include "tests/server/ws_peer.h"
 
 #include <gtest/gtest.h>
 

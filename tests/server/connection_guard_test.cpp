@@ -137,13 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyRefusalCase{"largeSignInForm",
                          "POST /auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 15728640\r\n\r\n",
                          413},
-        EarlyRefusalCase{"chunkedSignInForm",
-                         "POST /auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
-                         411},
-        EarlyRefusalCase{"hugeHead",
-                         "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: " + QByteArray(40000, 'p') +
-                             "\r\n\r\n",
-                         431},
+        EarlyRefusalCase{
+            "chunkedSignInForm",
+            "POST /auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", 411},
+        EarlyRefusalCase{
+            "hugeHead",
+            "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: " + QByteArray(40000, 'p') + "\r\n\r\n",
+            431},
         EarlyRefusalCase{"smuggling",
                          "POST /auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
                          "Transfer-Encoding: chunked\r\n\r\n",
@@ -255,7 +255,6 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"signedLength", "POST / HTTP/1.1\r\nContent-Length: +1", false},
         HeadCase{"foldedHeader", "GET / HTTP/1.1\r\nX: a\r\n b", false},
         HeadCase{"noColon", "GET / HTTP/1.1\r\nHost", false},
-        HeadCase{"notHttp", "GET / SPDY/3", false},
-        HeadCase{"noTarget", "GET HTTP/1.1", false},
+        HeadCase{"notHttp", "GET / SPDY/3", false}, HeadCase{"noTarget", "GET HTTP/1.1", false},
         HeadCase{"empty", "", false}),
     [](const auto& p) { return std::string(p.param.name); });

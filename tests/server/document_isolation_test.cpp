@@ -74,9 +74,9 @@ struct DocumentFixture : ::testing::Test {
         api = std::make_unique<HttpApi>(FetchPolicy::AllowPrivate, documents.get());
         SessionServices services;
         services.answers = std::make_shared<HintAnswerBackend>();
-        server = std::make_unique<AssistantServer>(
-            [this](const QString& t) { return signer.verify(t); }, services, SignInServices{},
-            api.get());
+        server =
+            std::make_unique<AssistantServer>([this](const QString& t) { return signer.verify(t); },
+                                              services, SignInServices{}, api.get());
         port = server->listen(QHostAddress::LocalHost, 0);
         ASSERT_NE(port, 0);
     }
@@ -87,19 +87,20 @@ struct DocumentFixture : ::testing::Test {
         options.timeLimit = std::chrono::milliseconds(1500);
         return options;
     }
-    QNetworkRequest request(const QString& path) {
+    QNetworkRequest request(const QString& path, const QString& account = "ana") {
         QNetworkRequest r(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)));
-        r.setRawHeader("authorization", "Bearer " + signer.issue("ana").toLatin1());
+        r.setRawHeader("authorization", "Bearer " + signer.issue(account).toLatin1());
         return r;
     }
-    QNetworkReply* upload(const QByteArray& pdf) {
+    QNetworkReply* upload(const QByteArray& pdf, const QString& account = "ana") {
         auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
                        "form-data; name=\"file\"; filename=\"cv.pdf\"");
         part.setBody(pdf);
         multipart->append(part);
-        QNetworkReply* reply = http.post(request("/v1/resume/extract_pdf_text"), multipart);
+        QNetworkReply* reply =
+            http.post(request("/v1/resume/extract_pdf_text", account), multipart);
         multipart->setParent(reply);
         return reply;
     }
@@ -136,7 +137,7 @@ TEST_F(DocumentFixture, AWorkerProcessReadsAnOrdinaryPdf) {
 TEST_F(DocumentFixture, PdfBombsAreAnswered422OnTimeWhileASessionIsAnswered) {
     start(workerProcesses());
     std::vector<QNetworkReply*> bombs;
-    for (int i = 0; i < 4; ++i) bombs.push_back(upload(pdfBomb()));
+    for (int i = 0; i < 4; ++i) bombs.push_back(upload(pdfBomb(), QStringLiteral("eve%1").arg(i)));
     ASSERT_TRUE(runUntil([&] { return documents->running() == 2; }));
 
     tarvex::test::WsPeer peer;
@@ -148,8 +149,9 @@ TEST_F(DocumentFixture, PdfBombsAreAnswered422OnTimeWhileASessionIsAnswered) {
     EXPECT_TRUE(std::none_of(bombs.begin(), bombs.end(), [](auto* r) { return r->isFinished(); }))
         << "the answer came before any of the PDFs was given up";
 
-    ASSERT_TRUE(runUntil(
-        [&] { return std::all_of(bombs.begin(), bombs.end(), [](auto* r) { return r->isFinished(); }); }));
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(bombs.begin(), bombs.end(), [](auto* r) { return r->isFinished(); });
+    }));
     for (QNetworkReply* reply : bombs) {
         const auto [status, error] = result(reply);
         EXPECT_EQ(status, 422);
@@ -164,20 +166,40 @@ TEST_F(DocumentFixture, BeyondTheWaitingRoomAPdfIsRefusedAtOnce) {
     options.maxWaiting = 1;
     start(options);
     std::vector<QNetworkReply*> bombs;
-    for (int i = 0; i < 3; ++i) bombs.push_back(upload(pdfBomb()));
+    for (int i = 0; i < 3; ++i) bombs.push_back(upload(pdfBomb(), QStringLiteral("eve%1").arg(i)));
     auto finished = [&] {
         return std::count_if(bombs.begin(), bombs.end(), [](auto* r) { return r->isFinished(); });
     };
     ASSERT_TRUE(runUntil([&] { return finished() >= 1; }));
     ASSERT_EQ(finished(), 1) << "one running, one waiting, the third refused at once";
-    QNetworkReply* refused = *std::find_if(bombs.begin(), bombs.end(),
-                                           [](auto* r) { return r->isFinished(); });
+    QNetworkReply* refused =
+        *std::find_if(bombs.begin(), bombs.end(), [](auto* r) { return r->isFinished(); });
     EXPECT_EQ(result(refused).first, 503);
     ASSERT_TRUE(runUntil([&] { return finished() == 3; }));
     for (QNetworkReply* reply : bombs) {
         if (reply == refused) continue;
         EXPECT_EQ(result(reply).first, 422);
     }
+}
+
+// One account's bombs cannot keep another's résumé waiting: an account has one PDF read at a
+// time and two in all.
+TEST_F(DocumentFixture, OneAccountsBombsLeaveRoomForAnothersResume) {
+    start(workerProcesses());
+    std::vector<QNetworkReply*> bombs;
+    for (int i = 0; i < 3; ++i) bombs.push_back(upload(pdfBomb(), "eve"));
+    ASSERT_TRUE(runUntil([&] { return bombs[2]->isFinished(); }));
+    EXPECT_EQ(result(bombs[2]).first, 429) << "a third from the same account is refused at once";
+    ASSERT_TRUE(runUntil([&] { return documents->running() == 1; }));
+
+    QNetworkReply* resume = upload(tarvex::test::makePdf({{"Jane Doe", "Kafka migration"}}));
+    ASSERT_TRUE(runUntil([&] { return resume->isFinished(); }));
+    EXPECT_EQ(result(resume).first, 200);
+    EXPECT_FALSE(bombs[0]->isFinished() && bombs[1]->isFinished())
+        << "the résumé did not wait for the bombs";
+    ASSERT_TRUE(runUntil([&] { return bombs[0]->isFinished() && bombs[1]->isFinished(); }));
+    EXPECT_EQ(result(bombs[0]).first, 422);
+    EXPECT_EQ(result(bombs[1]).first, 422);
 }
 
 // Two job pages of 200,000 nested elements were parsed on the network thread, and a health
@@ -192,9 +214,9 @@ TEST_F(DocumentFixture, DeepJobPagesAreReadOffTheNetworkThread) {
     for (int i = 0; i < 2; ++i) {
         QNetworkRequest r = request("/v1/job/extract_text");
         r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-        jobs.push_back(http.post(
-            r, QByteArray::fromStdString(
-                   nlohmann::json{{"url", host.url("/deep").toStdString()}}.dump())));
+        jobs.push_back(
+            http.post(r, QByteArray::fromStdString(
+                             nlohmann::json{{"url", host.url("/deep").toStdString()}}.dump())));
     }
     // Both pages are in and being read.
     ASSERT_TRUE(runUntil([&] { return documents->htmlPool()->activeThreadCount() == 2; }));
@@ -204,8 +226,9 @@ TEST_F(DocumentFixture, DeepJobPagesAreReadOffTheNetworkThread) {
     EXPECT_EQ(health->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     EXPECT_TRUE(std::none_of(jobs.begin(), jobs.end(), [](auto* r) { return r->isFinished(); }))
         << "the health check waited for the pages";
-    ASSERT_TRUE(runUntil(
-        [&] { return std::all_of(jobs.begin(), jobs.end(), [](auto* r) { return r->isFinished(); }); }));
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(jobs.begin(), jobs.end(), [](auto* r) { return r->isFinished(); });
+    }));
     for (QNetworkReply* reply : jobs) {
         const auto [status, error] = result(reply);
         EXPECT_EQ(status, 422);

@@ -6,6 +6,7 @@
 #include "server/auth/token_authority.h"
 #include "server/auth/token_signer.h"
 #include "server/http/assistant_server.h"
+#include "server/realtime/frame_budget.h"
 #include "server/realtime/stt_config.h"
 #include "server/speech/speech_recognizer.h"
 #include "tests/server/ws_peer.h"
@@ -103,8 +104,8 @@ QByteArray tone(qsizetype bytes) {
 }
 
 QString audioFrame(const QByteArray& pcm) {
-    return TarvexWsClient::audioChunkFrame(QString::fromLatin1(pcm.toBase64()), "auto",
-                                           "interview", "", "", "");
+    return TarvexWsClient::audioChunkFrame(QString::fromLatin1(pcm.toBase64()), "auto", "interview",
+                                           "", "", "");
 }
 
 QString sttConfig(qint64 min, qint64 max, qint64 overlap, qint64 threshold = 0) {
@@ -134,7 +135,9 @@ struct HostileFixture : ::testing::Test {
         port = server->listen(QHostAddress::LocalHost, 0);
         ASSERT_NE(port, 0);
     }
-    QByteArray bearer() const { return "Bearer " + signer.issue("ana").toLatin1(); }
+    QByteArray bearer(const QString& account = "ana") const {
+        return "Bearer " + signer.issue(account).toLatin1();
+    }
     // Asks a question and waits for its one reply.
     bool stillAnswers(WsPeer& peer) {
         const qsizetype before = peer.framesOfType("answer").size();
@@ -177,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, DeepFrames,
     ::testing::Values(
         DeepFrameCase{"wholeFrame", nested(100'000)},
+        DeepFrameCase{"type", R"({"type":)" + nested(100'000) + "}"},
         DeepFrameCase{"member", R"({"type":"get_answer","x":)" + nested(100'000) + "}"},
         DeepFrameCase{"requestId", R"({"type":"get_answer","request_id":)" + nested(100'000) + "}"},
         DeepFrameCase{"speaker", R"({"type":"get_answer","context":[{"speaker":)" +
@@ -327,6 +331,67 @@ TEST_F(HostileFixture, RecognitionFailuresAreLoggedAtMostOnceASecondPerConnectio
     const qsizetype lines = log.lines.filter("recognition failed").size();
     EXPECT_GE(lines, 1);
     EXPECT_LE(lines, 3) << log.lines.join('\n').toStdString();
+}
+
+// A frame costs the network thread time in proportion to its size: an account that sends more
+// than its budget is cut off and may not connect again until it has paid, while others are
+// served all along.
+TEST_F(HostileFixture, AnAccountSendingMoreThanItsBudgetIsCutOffWhileOthersAreServed) {
+    qint64 now = 0;
+    services.nowMs = [&now] { return now; };
+    services.frameBudget =
+        std::make_shared<FrameBudget>(FrameBudget::Limits{1'000'000, 100'000}, services.nowMs);
+    start();
+    WsPeer flood;
+    ASSERT_TRUE(flood.open(port, bearer("eve")));
+    // Frames of 300 kB, each answered at once: the fourth does not fit in the first megabyte.
+    const QString pad(300'000, u'p');
+    for (int i = 0; i < 4; ++i)
+        flood.socket.sendTextMessage(
+            QStringLiteral(R"({"type":"stt_config","stt_min_flush_bytes":-1,"pad":"%1"})")
+                .arg(pad));
+    ASSERT_TRUE(runUntil([&] { return flood.refused; }));
+    EXPECT_EQ(flood.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    EXPECT_EQ(flood.framesOfType("error").size(), 3u) << "the frames within the budget were served";
+
+    WsPeer again;
+    EXPECT_FALSE(again.open(port, bearer("eve"))) << "owing 200 kB, it may not connect";
+    WsPeer other;
+    ASSERT_TRUE(other.open(port, bearer("bob")));
+    EXPECT_TRUE(stillAnswers(other));
+
+    now += 3'000;  // paid off, with 100 kB to spare
+    WsPeer back;
+    ASSERT_TRUE(back.open(port, bearer("eve")));
+    EXPECT_TRUE(stillAnswers(back));
+    // Binary frames mean nothing to the server, but reading them costs all the same.
+    back.socket.sendBinaryMessage(QByteArray(300'000, 'b'));
+    EXPECT_TRUE(runUntil([&] { return back.refused; }));
+    EXPECT_TRUE(stillAnswers(other));
+}
+
+// Each realtime connection may hold a frame as large as kMaxFrameBytes while it arrives: one
+// account cannot open hundreds of them.
+TEST_F(HostileFixture, AnAccountHasAFewRealtimeConnectionsAtMost) {
+    start();
+    std::vector<std::unique_ptr<WsPeer>> eves;
+    for (int i = 0; i < AssistantServer::kMaxSessionsPerAccount; ++i) {
+        eves.push_back(std::make_unique<WsPeer>());
+        ASSERT_TRUE(eves.back()->open(port, bearer("eve"))) << i;
+    }
+    WsPeer extra;
+    EXPECT_FALSE(extra.open(port, bearer("eve")));
+    WsPeer other;
+    ASSERT_TRUE(other.open(port, bearer("bob")));
+    EXPECT_TRUE(stillAnswers(other));
+
+    eves.front()->socket.close();
+    ASSERT_TRUE(runUntil([&] {
+        return server->sessionCount() == AssistantServer::kMaxSessionsPerAccount;
+    })) << "three of eve's and bob's";
+    WsPeer back;
+    ASSERT_TRUE(back.open(port, bearer("eve")));
+    EXPECT_TRUE(stillAnswers(back));
 }
 
 namespace {

@@ -139,5 +139,9 @@ TEST_F(ApiFixture, ThePublicFetcherRefusesLoopbackAndBadRequests) {
     EXPECT_EQ(status, 502);
     EXPECT_FALSE(body.value("error", "").empty());
     EXPECT_EQ(askForJob("not json").first, 400);
+    // Nested past the limit, however good the rest: refused unparsed (a fetch would end in 502),
+    // and the server goes on.
+    const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
+    EXPECT_EQ(askForJob(R"({"url":")" + host.url().toUtf8() + R"(","x":)" + deep + "}").first, 400);
     EXPECT_EQ(askForJob(R"({"address":"https://example.org"})").first, 400);
 }

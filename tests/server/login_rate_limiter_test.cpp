@@ -171,5 +171,52 @@ TEST(LoginRateLimitTest, DefaultTableHoldsTenThousandKeys) {
     EXPECT_EQ(limiter.trackedKeys(), 10'000u);
 }
 
+// Attempts checked in parallel: each is reserved before its (slow) check, so the limit holds even
+// though none of them has failed yet.
+TEST(LoginRateLimitTest, ReservedAttemptsCountAgainstTheLimitWhileInFlight) {
+    FakeClock clock;
+    LoginRateLimiter limiter(3, 60s, 300s, clock.fn());
+    const std::vector<LoginRateLimiter::Limit> ana{{"address|10.0.0.1", 12}, {"account|ana", 0}};
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.tryBegin(ana)) << i;
+    EXPECT_FALSE(limiter.tryBegin(ana)) << "three in flight fill the account's limit";
+    EXPECT_TRUE(limiter.tryBegin({{"address|10.0.0.1", 12}, {"account|bob", 0}}))
+        << "the address has room for more";
+    limiter.finish({{"address|10.0.0.1", 12}, {"account|bob", 0}}, true, {"account|bob"});
+
+    limiter.finish(ana, false);
+    EXPECT_FALSE(limiter.tryBegin(ana)) << "one failure and two in flight";
+    limiter.finish(ana, false);
+    limiter.finish(ana, false);
+    EXPECT_FALSE(limiter.allowed("account|ana")) << "three failures lock the account";
+    EXPECT_TRUE(limiter.allowed("address|10.0.0.1")) << "the address's own limit is higher";
+
+    clock.now += 300;
+    EXPECT_TRUE(limiter.tryBegin(ana));
+    limiter.finish(ana, true, {"account|ana"});
+    EXPECT_TRUE(limiter.allowed("account|ana"));
+}
+
+TEST(LoginRateLimitTest, AFailedReservationReservesNothing) {
+    FakeClock clock;
+    LoginRateLimiter limiter(1, 60s, 300s, clock.fn());
+    ASSERT_TRUE(limiter.tryBegin({{"account|ana", 0}}));
+    // The address is free but the account is not: neither is taken.
+    EXPECT_FALSE(limiter.tryBegin({{"address|10.0.0.9", 0}, {"account|ana", 0}}));
+    EXPECT_TRUE(limiter.tryBegin({{"address|10.0.0.9", 0}}));
+}
+
+TEST(LoginRateLimitTest, SuccessClearsOnlyTheNamedKeys) {
+    FakeClock clock;
+    LoginRateLimiter limiter(2, 60s, 300s, clock.fn());
+    const std::vector<LoginRateLimiter::Limit> keys{{"address|a", 0}, {"account|ana", 0}};
+    ASSERT_TRUE(limiter.tryBegin(keys));
+    limiter.finish(keys, false);
+    ASSERT_TRUE(limiter.tryBegin(keys));
+    limiter.finish(keys, true, {"account|ana"});
+    limiter.recordFailure("address|a");
+    EXPECT_FALSE(limiter.allowed("address|a")) << "the address kept its earlier failure";
+    EXPECT_TRUE(limiter.allowed("account|ana"));
+}
+
 }  // namespace
 }  // namespace tarvex::server

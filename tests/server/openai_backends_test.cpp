@@ -1,9 +1,9 @@
 #include "app/server_link/tarvex_ws_client.h"
-#include "server/auth/token_signer.h"
-#include "server/openai/blocking_http.h"
 #include "server/answers/openai_chat_answer_backend.h"
-#include "server/speech/openai_transcription_recognizer.h"
+#include "server/auth/token_signer.h"
 #include "server/http/assistant_server.h"
+#include "server/openai/blocking_http.h"
+#include "server/speech/openai_transcription_recognizer.h"
 #include "tests/support/await.h"
 #include "tests/support/scripted_http_peer.h"
 
@@ -185,7 +185,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "HTTP 500: xxxx"},
         FailureCase{"notJson", {200, "text/plain", "hello", false}, "without"},
         FailureCase{"wrongJson", json(200, R"({"choices":[],"txt":1})"), "without"},
-        FailureCase{"silent", {200, "", "", true}, "did not answer within 0.4 s"}),
+        FailureCase{"silent", {200, "", "", true}, "did not answer within 0.4 s"},
+        // Nested past the limit, a reply is not parsed, however good the rest of it: code that
+        // recurses over a document that deep ends the process.
+        FailureCase{"deeplyNested",
+                    {200, "application/json",
+                     R"({"text":"heard","choices":[{"message":{"content":"answer"}}],"x":)" +
+                         QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}",
+                     false},
+                    "without"},
+        FailureCase{"deeplyNestedError",
+                    {500, "application/json",
+                     R"({"x":)" + QByteArray(100'000, '[') + QByteArray(100'000, ']') +
+                         R"(,"error":{"message":"quota"}})",
+                     false},
+                    "HTTP 500: {\"x\":[[["}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OpenAiTranscription, AnUnreachableServiceIsAnError) {
@@ -258,6 +272,21 @@ TEST(OpenAiChat, SendsContextPromptAttachmentsLanguageAndTheScreenshot) {
     EXPECT_EQ(user["content"][1]["type"], "image_url");
     EXPECT_EQ(user["content"][1]["image_url"]["url"],
               "data:image/png;base64," + request.imagePng.toBase64().toStdString());
+}
+
+// The bytes sent are the same document, however the screenshot was spliced in, also when the
+// candidate's own text looks like the splice marker.
+TEST(OpenAiChat, ThePayloadIsTheBodyAsSent) {
+    for (const bool withImage : {true, false}) {
+        AnswerRequestData request;
+        request.context.lines = {{"interviewer", "What is \"tarvex-screenshot-1\"?"}};
+        request.context.customPrompt = R"("url":"tarvex-screenshot-" and a \ backslash)";
+        if (withImage) request.imagePng = QByteArray(100'001, '\x89');
+        const auto payload = chatCompletionPayload(request, QStringLiteral("m"));
+        EXPECT_EQ(nlohmann::ordered_json::parse(payload.toStdString()),
+                  chatCompletionBody(request, QStringLiteral("m")))
+            << withImage;
+    }
 }
 
 TEST(OpenAiChat, WithoutAScreenshotTheUserMessageIsPlainText) {

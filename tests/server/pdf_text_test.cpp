@@ -166,6 +166,21 @@ TEST(MultipartFilePart, ParsesStrictly) {
          std::nullopt},
         {"boundary given twice", "multipart/form-data; boundary=XyZ; boundary=Other", simple,
          std::nullopt},
+        // Clients write the file name as it is; the server never needs it.
+        {"file name with double quotes", ct,
+         "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"my \"best\" "
+         "cv.pdf\"\r\n"
+         "\r\nPDF\r\n--XyZ--",
+         "PDF"},
+        {"file name ending in a backslash", ct,
+         "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"cv\\\"\r\n\r\nPDF\r\n"
+         "--XyZ--",
+         "PDF"},
+        {"file name that looks like another name", ct,
+         "--XyZ\r\nContent-Disposition: form-data; name=\"title\"; filename=\"x\"; "
+         "name=\"file\"\r\n\r\nT\r\n--XyZ\r\n" +
+             kFileHead + "PDF\r\n--XyZ--",
+         "PDF"},
     };
     for (const MultipartCase& c : cases) {
         const std::optional<QByteArray> part = multipartFilePart(c.body, c.contentType, c.partName);

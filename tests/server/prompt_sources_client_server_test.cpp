@@ -77,6 +77,18 @@ TEST_F(RealServerFixture, AResumeUploadedUnderANameWithASpaceComesBackAsText) {
     EXPECT_THAT(text, HasSubstr("Kafka migration"));
 }
 
+// The client writes the file name into the form as it is; names that break the quoting used to
+// cost the upload ("the body has no part named file").
+TEST_F(RealServerFixture, AResumeWhoseNameBreaksTheQuotingComesBackAsText) {
+    start(FetchPolicy::PublicOnly);
+    const QByteArray pdf = tarvex::test::makePdf({{"Jane Doe", "Led the Kafka migration"}});
+    for (const char* name : {"my \"best\" CV.pdf", "cv\\", "\"", "a\\\"b.pdf"}) {
+        const std::string text =
+            extractedText(await(client.extractResumeText(pdf, QString::fromUtf8(name))));
+        EXPECT_THAT(text, HasSubstr("Kafka migration")) << name;
+    }
+}
+
 TEST_F(RealServerFixture, AJobPageOnLoopbackComesBackAsPlainText) {
     start(FetchPolicy::AllowPrivate);  // the page below lives on loopback
     tarvex::test::ScriptedHttpPeer page([](const tarvex::test::HttpRequestRecord&) {

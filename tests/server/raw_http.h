@@ -33,16 +33,16 @@ class RawClient {
 public:
     // Connects from `from` (any loopback address works on Linux) when it is not null.
     explicit RawClient(quint16 port, const QHostAddress& from = QHostAddress()) {
-        QObject::connect(&socket, &QTcpSocket::readyRead,
-                         [this] { received += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
         if (!from.isNull()) socket.bind(from);
         socket.connectToHost(QHostAddress::LocalHost, port);
     }
     bool waitConnected() {
         return runUntil([this] {
-            return socket.state() == QAbstractSocket::ConnectedState ||
-                   socket.state() == QAbstractSocket::UnconnectedState;
-        }) && socket.state() == QAbstractSocket::ConnectedState;
+                   return socket.state() == QAbstractSocket::ConnectedState ||
+                          socket.state() == QAbstractSocket::UnconnectedState;
+               }) &&
+               socket.state() == QAbstractSocket::ConnectedState;
     }
     void send(const QByteArray& bytes) {
         if (socket.state() != QAbstractSocket::ConnectedState) waitConnected();

@@ -1,11 +1,11 @@
 // The tarvex-server program itself: its data folder, its account commands, and serving under a
 // low limit of open files.
+#include "tests/server/server_binary.h"
 #include "server/auth/account_store.h"
 #include "server/auth/signing_key.h"
 #include "server/auth/token_authority.h"
 #include "server/auth/token_signer.h"
 #include "tests/server/raw_http.h"
-#include "tests/server/server_binary.h"
 #include "tests/support/await.h"
 
 #include <gmock/gmock.h>
@@ -20,9 +20,9 @@
 #include <memory>
 #include <vector>
 
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 using namespace tarvex::server;
 using tarvex::test::runUntil;
@@ -60,6 +60,10 @@ struct DataDirCase {
     int modeAfter;
 };
 
+inline void PrintTo(const DataDirCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DataDir : public ::testing::TestWithParam<DataDirCase> {};
 
 }  // namespace
@@ -82,16 +86,15 @@ TEST_P(DataDir, IsCreatedPrivateOrKeptAsItIsOrRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, DataDir,
-    ::testing::Values(DataDirCase{"missing", 0, true, 0700},
-                      DataDirCase{"private", 0700, true, 0700},
-                      DataDirCase{"readableByOthers", 0755, true, 0755},
-                      DataDirCase{"groupReadable", 0750, true, 0750},
-                      DataDirCase{"groupWritable", 0770, false, 0770},
-                      DataDirCase{"worldWritable", 0777, false, 0777},
-                      DataDirCase{"sticky", 01777, false, 01777}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, DataDir,
+                         ::testing::Values(DataDirCase{"missing", 0, true, 0700},
+                                           DataDirCase{"private", 0700, true, 0700},
+                                           DataDirCase{"readableByOthers", 0755, true, 0755},
+                                           DataDirCase{"groupReadable", 0750, true, 0750},
+                                           DataDirCase{"groupWritable", 0770, false, 0770},
+                                           DataDirCase{"worldWritable", 0777, false, 0777},
+                                           DataDirCase{"sticky", 01777, false, 01777}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --revoke-tokens and --delete-user, run while tokens are out: those tokens stop counting.
 TEST(ServerCommands, RevokeAndDeleteEndTheAccountsTokens) {
@@ -148,8 +151,9 @@ TEST(ServerBinary, UnderALowDescriptorLimitRefusesTheExcessAndServesAgain) {
     server.setArguments({"-c", "ulimit -n 64; exec \"$0\" --listen 127.0.0.1:0 --data-dir \"$1\"",
                          tarvex::test::serverBinary(), root.filePath("data")});
     server.start();
-    ASSERT_TRUE(runUntil([&] { return server.canReadLine() || server.state() == QProcess::NotRunning; }))
-        << server.readAllStandardError().toStdString();
+    ASSERT_TRUE(runUntil([&] {
+        return server.canReadLine() || server.state() == QProcess::NotRunning;
+    })) << server.readAllStandardError().toStdString();
     const QByteArray line = server.readLine().trimmed();
     ASSERT_TRUE(line.startsWith("listening on ")) << line.toStdString();
     const quint16 port = quint16(line.mid(line.lastIndexOf(':') + 1).toUInt());
@@ -173,12 +177,17 @@ TEST(ServerBinary, UnderALowDescriptorLimitRefusesTheExcessAndServesAgain) {
     QThread::msleep(1000);
     EXPECT_LT(cpuSeconds(server.processId()) - before, 0.5);
 
+    // Once the server has seen them go (a 503 until then), it serves again.
     idle.clear();
-    tarvex::test::RawClient health(port);
-    health.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
-    const auto answer = health.waitResponse();
-    ASSERT_TRUE(answer) << "the server no longer accepts";
-    EXPECT_EQ(answer->status, 200);
+    int status = 0;
+    EXPECT_TRUE(runUntil([&] {
+        tarvex::test::RawClient health(port);
+        health.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+        const auto answer = health.waitResponse(std::chrono::seconds(2));
+        status = answer ? answer->status : 0;
+        return status == 200;
+    })) << "the server no longer accepts: "
+        << status;
 
     ::kill(pid_t(server.processId()), SIGTERM);
     EXPECT_TRUE(server.waitForFinished(10000));

@@ -5,12 +5,14 @@
 #include "server/auth/login_rate_limiter.h"
 #include "server/auth/token_signer.h"
 #include "server/http/assistant_server.h"
+#include "server/http/sign_in_form_tokens.h"
 #include "server/http/sign_in_pages.h"
+#include "tests/server/raw_http.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_url_opener.h"
 #include "tests/support/scoped_env.h"
-#include "tests/server/raw_http.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -58,8 +60,9 @@ QUrlQuery hiddenFields(const QByteArray& page, const QString& action) {
         R"re(<input type="hidden" name="([^"]*)" value="([^"]*)">)re");
     for (auto it = kHidden.globalMatch(form); it.hasNext();) {
         const auto match = it.next();
-        fields.addQueryItem(match.captured(1), QString::fromLatin1(QUrl::toPercentEncoding(
-                                                   htmlUnescaped(match.captured(2)))));
+        fields.addQueryItem(
+            match.captured(1),
+            QString::fromLatin1(QUrl::toPercentEncoding(htmlUnescaped(match.captured(2)))));
     }
     return fields;
 }
@@ -81,8 +84,7 @@ struct Browser {
                              QNetworkRequest::ManualRedirectPolicy);
         return finish(http.get(request));
     }
-    Response post(const QUrl& url, const QUrlQuery& form,
-                  const QByteArray& origin = QByteArray()) {
+    Response post(const QUrl& url, const QUrlQuery& form, const QByteArray& origin = QByteArray()) {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::ManualRedirectPolicy);
@@ -140,7 +142,8 @@ struct SignInFixture : ::testing::Test {
     }
     QByteArray cookie() {
         const auto cookies = browser.http.cookieJar()->cookiesForUrl(url("/auth/login"));
-        return cookies.isEmpty() ? QByteArray() : cookies.first().toRawForm(QNetworkCookie::NameAndValueOnly);
+        return cookies.isEmpty() ? QByteArray()
+                                 : cookies.first().toRawForm(QNetworkCookie::NameAndValueOnly);
     }
 
     QTemporaryDir dir;
@@ -206,7 +209,8 @@ TEST_P(SignInState, TheRedirectCarriesTheAppsStateBackExactly) {
     const QUrlQuery query(signedIn.location);
     EXPECT_TRUE(query.hasQueryItem("token"));
     EXPECT_EQ(query.hasQueryItem("state"), !state.isNull());
-    EXPECT_EQ(query.queryItemValue("state", QUrl::FullyDecoded), state.isNull() ? QString() : state);
+    EXPECT_EQ(query.queryItemValue("state", QUrl::FullyDecoded),
+              state.isNull() ? QString() : state);
     EXPECT_EQ(signer.verify(query.queryItemValue("token", QUrl::FullyDecoded)), QString("ana"));
 }
 
@@ -263,9 +267,9 @@ TEST_F(SignInFixture, AForeignRedirectNeverReceivesAToken) {
 
 struct CrossSiteCase {
     const char* name;
-    bool withCookie;     // the browser's cookie from the page goes along
-    bool withField;      // the page's form token goes along
-    QByteArray origin;   // sent as Origin when not empty; "own" stands for this server
+    bool withCookie;    // the browser's cookie from the page goes along
+    bool withField;     // the page's form token goes along
+    QByteArray origin;  // sent as Origin when not empty; "own" stands for this server
     int status;
 };
 
@@ -322,10 +326,10 @@ TEST_F(SignInFixture, WrongPasswordsAreRefusedThenRateLimited) {
 TEST_F(SignInFixture, FailuresCountPerAccountWhateverTheSourceAddress) {
     loadedPage = page(callback);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(signInFrom(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i)),
-                             "wrong password!")
-                      .status,
-                  401)
+        EXPECT_EQ(
+            signInFrom(QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i)), "wrong password!")
+                .status,
+            401)
             << i;
     EXPECT_EQ(signInFrom(QHostAddress("127.0.0.20"), "correct horse battery").status, 429);
 }
@@ -346,7 +350,8 @@ TEST_F(SignInFixture, ParallelGuessesAreReservedBeforeTheyAreHashed) {
         guesses.back()->send(request);
     }
     std::map<int, int> statuses;
-    for (auto& guess : guesses) ++statuses[guess->waitResponse().value_or(tarvex::test::RawResponse{}).status];
+    for (auto& guess : guesses)
+        ++statuses[guess->waitResponse().value_or(tarvex::test::RawResponse{}).status];
     EXPECT_EQ(accounts.hashChecks(), 3u) << "only as many as the limit allows";
     EXPECT_EQ(statuses[401], 3);
     EXPECT_EQ(statuses[429], 27);
@@ -387,8 +392,8 @@ TEST_F(SignInFixture, AFloodOfBadSignInsNeitherQueuesHashesNorKeepsOthersOut) {
                 static_cast<long long>(clock.elapsed()));
     EXPECT_EQ(real.status, 302);
     for (auto& c : flood) c->waitResponse();
-    EXPECT_LE(accounts.hashChecks(), 1u + SignInEndpoint::kMaxChecksPerAddress + 3u)
-        << "the flood's own address held only a couple of hashes at a time, and locked after 12";
+    // The flood's address holds two checks at a time, and all 200 arrive before either ends.
+    EXPECT_LE(accounts.hashChecks(), 1u + SignInEndpoint::kMaxChecksPerAddress);
 }
 
 // From many addresses at once the queue stays bounded: the excess is refused without a hash.
@@ -408,14 +413,16 @@ TEST_F(SignInFixture, TheHashQueueIsBoundedWhateverTheAddresses) {
                                                   "Cookie: " + cookie() + "\r\n"));
     }
     std::map<int, int> statuses;
-    for (auto& c : flood) ++statuses[c->waitResponse().value_or(tarvex::test::RawResponse{}).status];
+    for (auto& c : flood)
+        ++statuses[c->waitResponse().value_or(tarvex::test::RawResponse{}).status];
     EXPECT_EQ(statuses[401] + statuses[429], 60);
     EXPECT_GE(statuses[429], 60 - SignInEndpoint::kMaxChecksInFlight);
     EXPECT_LE(accounts.hashChecks(), std::size_t(60 - statuses[429]));
 }
 
 TEST_F(SignInFixture, SignUpIsOffUnlessAllowed) {
-    const Response r = browser.post(url("/auth/signup"), form("newbie", "long enough pw", callback));
+    const Response r =
+        browser.post(url("/auth/signup"), form("newbie", "long enough pw", callback));
     EXPECT_EQ(r.status, 404);
     EXPECT_FALSE(accounts.exists("newbie"));
 }
@@ -434,7 +441,8 @@ struct SignInShutdownRig {
                                     .arg(redirectParameter("http://127.0.0.1:5999/cb"))));
     }
     QNetworkReply* post(const QString& action, const QString& name) {
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(action)));
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(action)));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
         QUrlQuery form = hiddenFields(page.body, action);
         form.addQueryItem("name", name);
@@ -507,4 +515,32 @@ TEST(SignInShutdown, QueuedChecksAreDroppedAtShutdown) {
     EXPECT_LE(rig.accounts.hashChecks(), std::size_t(SignInEndpoint::kCheckThreads))
         << "only the checks already running were finished";
     for (QNetworkReply* reply : replies) reply->deleteLater();
+}
+
+TEST(SignInFormTokens, AFieldCountsOnlyWithItsCookieAndUntilItExpires) {
+    qint64 now = 1'000'000;
+    const SignInFormTokens tokens(std::chrono::seconds(600), [&] { return now; });
+    const QByteArray cookie = tokens.newCookieValue();
+    const QString field = tokens.fieldFor(cookie);
+    EXPECT_TRUE(tokens.accepts(cookie, field));
+    EXPECT_FALSE(tokens.accepts(tokens.newCookieValue(), field)) << "another browser's cookie";
+    EXPECT_FALSE(tokens.accepts(cookie, QString()));
+    EXPECT_FALSE(tokens.accepts(cookie, field.left(field.size() - 1) + 'A'));
+    // A later expiry with the same signature.
+    EXPECT_FALSE(
+        tokens.accepts(cookie, QString::number(now + 99999) + field.mid(field.indexOf('.'))));
+    EXPECT_FALSE(
+        SignInFormTokens(std::chrono::seconds(600), [&] { return now; }).accepts(cookie, field))
+        << "another server process's key";
+    now += 599;
+    EXPECT_TRUE(tokens.accepts(cookie, field));
+    now += 1;
+    EXPECT_FALSE(tokens.accepts(cookie, field));
+
+    EXPECT_EQ(SignInFormTokens::cookieFrom("a=1; tarvex_signin=xyz; b=2"), QByteArray("xyz"));
+    EXPECT_EQ(SignInFormTokens::cookieFrom("tarvex_signin_other=1"), std::nullopt);
+    EXPECT_THAT(
+        tokens.setCookieHeader(cookie).toStdString(),
+        ::testing::AllOf(::testing::HasSubstr("HttpOnly"), ::testing::HasSubstr("SameSite=Strict"),
+                         ::testing::HasSubstr("Path=/auth")));
 }
