@@ -1,8 +1,9 @@
 #include "subwindow_app.h"
 
+#include "app/desktop/text_insertion_service.h"
+#include "app/localization/localization_service.h"
 #include "app/platform/window_manager/instance_window.h"
 #include "app/platform/window_manager/x11_window_state.h"
-#include "app/localization/localization_service.h"
 #include "app/ui/theme/glass_card.h"
 #include "app/ui/theme/style_sheet.h"
 #include "app/ui/theme/tarvex_theme.h"
@@ -25,7 +26,8 @@ TarvexSubWindowApp::TarvexSubWindowApp(WindowInstance& instance, WindowArgs args
                 x11::translucencyAvailable() ? theme::GlassCard::kShadowMargin : 0);
     setProperty(InstanceWindow::kBackdropRadiusProperty, theme::GlassCard::kRadius);
 
-    // The window's own language: the stored choice, else the system's.
+    // The stored UI language, without waiting: the first frame may show Russian texts and is
+    // redrawn once loading has finished.
     instance.localization().ensureLoaded();
 
     ui::SubwindowServices services;
@@ -33,6 +35,14 @@ TarvexSubWindowApp::TarvexSubWindowApp(WindowInstance& instance, WindowArgs args
     services.window = &instance.windowManager();
     services.facility = instance.context().facility;
     services.ownId = instance.id();
+    // The answer window pastes through this window's text-insertion channel to the host.
+    TextInsertionService* insertion = &instance.textInsertion();
+    services.makeBody = [insertion](ui::SubwindowBodyContext context) {
+        context.pasteTextAtCursor = [insertion](QString text) {
+            return insertion->pasteTextAtCursor(std::move(text));
+        };
+        return ui::bodyFor(context);
+    };
     root_ = new ui::SubwindowRoot(std::move(services), args_, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "app/ui/windows/pdf_file_dialog.h"
 #include "app/windowing/main_window_calls.h"
 #include "app/windowing/window_args.h"
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
 
 namespace tarvex {
 class LocalizationService;
@@ -19,6 +24,13 @@ struct SubwindowBodyContext {
     LocalizationService* localization = nullptr;
     WindowKind kind = WindowKind::main;
     MainWindowCalls calls{nullptr, std::nullopt};
+    // The window's desktop services; each has a default when empty. Types text into the
+    // application the user works in and tells whether it was sent (none: never sent).
+    std::function<QCoro::Task<bool>(QString text)> pasteTextAtCursor;
+    // The system clipboard by default.
+    std::function<void(const QString& text)> copyToClipboard;
+    // The system's file dialog by default.
+    std::function<std::optional<PickedFile>(QWidget* parent, const QString& caption)> pickPdf;
 };
 
 // The screen of one subwindow kind inside the common frame. It reads only the state snapshot the

@@ -1,0 +1,215 @@
+#include "tts_settings_window.h"
+
+#include "app/ui/widgets/scroll_column.h"
+#include "app/ui/widgets/seg_btn.h"
+#include "app/ui/widgets/step_slider_row.h"
+#include "app/ui/widgets/toggle_switch.h"
+#include "app/ui/windows/body_support.h"
+#include "app/ui/windows/tts_voice_list.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvex::ui {
+
+namespace {
+
+std::optional<double> numberOf(const Json& value) {
+    if (value.is_number()) {
+        const double v = value.get<double>();
+        if (std::isfinite(v)) return v;
+        return std::nullopt;
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        const double v = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
+        if (ok && std::isfinite(v)) return v;
+    }
+    return std::nullopt;
+}
+
+QString textOf(const Json& value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_null()) return {};
+    return QString::fromStdString(value.dump());
+}
+
+}  // namespace
+
+TtsSettingsBody::Settings TtsSettingsBody::settingsFrom(const nlohmann::ordered_json& state) {
+    const Json& tts = stateMap(state, "tts");
+    Settings s;
+    s.enabled = stateIsTrue(tts, "enabled");
+    if (tts.contains("gender")) s.gender = textOf(tts["gender"]);
+    if (tts.contains("maleVoiceId")) s.maleVoiceId = textOf(tts["maleVoiceId"]);
+    if (tts.contains("femaleVoiceId")) s.femaleVoiceId = textOf(tts["femaleVoiceId"]);
+    const auto rate = tts.contains("rate") ? numberOf(tts["rate"]) : std::nullopt;
+    s.rate = std::clamp(rate.value_or(0.5), kRateMin, kRateMax);
+    const auto volume = tts.contains("volume") ? numberOf(tts["volume"]) : std::nullopt;
+    s.volume = std::clamp(volume.value_or(1.0), kVolumeMin, kVolumeMax);
+    return s;
+}
+
+TtsVoiceList TtsSettingsBody::voicesFrom(const nlohmann::ordered_json& state) {
+    TtsVoiceList out;
+    if (!state.is_object()) return out;
+    const auto it = state.find("ttsVoices");
+    if (it == state.end() || !it->is_array()) return out;
+    out.reserve(qsizetype(it->size()));
+    for (const Json& entry : *it) {
+        if (!entry.is_object()) continue;
+        TtsVoice voice;
+        for (const auto& [key, value] : entry.items())
+            voice.insert(QString::fromStdString(key), textOf(value));
+        out.push_back(std::move(voice));
+    }
+    return out;
+}
+
+TtsSettingsBody::TtsSettingsBody(SubwindowBodyContext context, QWidget* parent)
+    : SubwindowBody(std::move(context), parent),
+      enabledTitle_(new QLabel),
+      enabled_(new ToggleSwitch),
+      genderTitle_(new QLabel),
+      male_(new SegBtn),
+      female_(new SegBtn),
+      voiceHeading_(new QLabel),
+      noVoices_(new QLabel(QStringLiteral("—"))),
+      voiceList_(new VoiceListPanel),
+      rate_(new StepSliderRow(kRateMin, kRateMax, kStep)),
+      volume_(new StepSliderRow(kVolumeMin, kVolumeMax, kStep)) {
+    for (QLabel* label : {enabledTitle_, genderTitle_}) {
+        label->setObjectName(QStringLiteral("BoldText"));
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+    }
+    voiceHeading_->setObjectName(QStringLiteral("SectionCaption"));
+    voiceHeading_->setTextFormat(Qt::PlainText);
+    noVoices_->setObjectName(QStringLiteral("MutedText"));
+
+    auto* scroll = new ScrollColumn(12, this);
+    QVBoxLayout* column = scroll->column();
+    auto* enabledRow = new QHBoxLayout;
+    enabledRow->setSpacing(10);
+    enabledRow->addWidget(enabledTitle_, 1);
+    enabledRow->addWidget(enabled_, 0, Qt::AlignVCenter);
+    column->addLayout(enabledRow);
+    auto* genderRow = new QHBoxLayout;
+    genderRow->setSpacing(6);
+    genderRow->addWidget(genderTitle_, 1);
+    genderRow->addWidget(male_);
+    genderRow->addWidget(female_);
+    column->addLayout(genderRow);
+    auto* voiceBlock = new QVBoxLayout;
+    voiceBlock->setSpacing(6);
+    voiceBlock->addWidget(voiceHeading_);
+    voiceBlock->addWidget(noVoices_);
+    voiceBlock->addWidget(voiceList_);
+    column->addLayout(voiceBlock);
+    column->addWidget(rate_);
+    column->addWidget(volume_);
+    column->addStretch(1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    const MainWindowCalls calls = this->context().calls;
+    connect(enabled_, &ToggleSwitch::toggleRequested, this,
+            [this, calls](bool on) { send(calls.setTtsEnabled(on)); });
+    connect(male_, &QAbstractButton::clicked, this,
+            [this, calls] { send(calls.setTtsGender(TtsGender::male)); });
+    connect(female_, &QAbstractButton::clicked, this,
+            [this, calls] { send(calls.setTtsGender(TtsGender::female)); });
+    connect(voiceList_, &VoiceListPanel::voiceChosen, this,
+            [this, calls](const QString& id) { send(calls.setTtsVoice(activeGender(), id)); });
+    connect(rate_, &StepSliderRow::moved, this, [this](double v) {
+        rateDraft_ = v;
+        rate_->setValue(v);
+    });
+    connect(rate_, &StepSliderRow::committed, this,
+            [this, calls](double v) { send(calls.setTtsRate(v)); });
+    connect(volume_, &StepSliderRow::moved, this, [this](double v) {
+        volumeDraft_ = v;
+        volume_->setValue(v);
+    });
+    connect(volume_, &StepSliderRow::committed, this,
+            [this, calls](double v) { send(calls.setTtsVolume(v)); });
+
+    // Ask for a fresh voice list as soon as the window exists; the push that follows fills it.
+    QTimer::singleShot(0, this, [this, calls] { send(calls.refreshVoices()); });
+}
+
+void TtsSettingsBody::send(QCoro::Task<Value> call) {
+    // Failures and results are dropped: the next pushed state shows what the main window did.
+    [](QCoro::Task<Value> c) -> QCoro::Task<> {
+        co_await attempt(std::move(c), "tts_settings");
+    }(std::move(call));
+}
+
+TtsGender TtsSettingsBody::activeGender() const {
+    return settings_.gender == QLatin1String("male") ? TtsGender::male : TtsGender::female;
+}
+
+void TtsSettingsBody::showState(const nlohmann::ordered_json& state) {
+    const LocalizationService* l = context().localization;
+    settings_ = settingsFrom(state);
+    // The state the screen is built with only shows; the first one after it sets the drafts (an
+    // empty state, before the main window has answered, does not count).
+    if (built_ && state.is_object() && !state.empty()) {
+        if (!rateDraft_) rateDraft_ = settings_.rate;
+        if (!volumeDraft_) volumeDraft_ = settings_.volume;
+    }
+    built_ = true;
+
+    enabledTitle_->setText(uiText(l, "tts.enable"));
+    enabled_->setOn(settings_.enabled);
+    genderTitle_->setText(uiText(l, "tts.gender"));
+    male_->setLabel(uiText(l, "tts.gender.male"));
+    female_->setLabel(uiText(l, "tts.gender.female"));
+    male_->setSelected(activeGender() == TtsGender::male);
+    female_->setSelected(activeGender() == TtsGender::female);
+
+    const Json* voices = nullptr;
+    if (state.is_object()) {
+        const auto it = state.find("ttsVoices");
+        if (it != state.end()) voices = &*it;
+    }
+    static const Json none = Json::array();
+    const Json& list = voices ? *voices : none;
+    if (list != voicesJson_) {
+        voicesJson_ = list;
+        voices_ = voicesFrom(state);
+        listedGender_.reset();
+    }
+    refreshVoiceList();
+    voiceHeading_->setText(
+        uiText(l, activeGender() == TtsGender::male ? "tts.voice.male" : "tts.voice.female"));
+
+    rate_->setTitle(uiText(l, "tts.rate"));
+    rate_->setValue(rateDraft_.value_or(settings_.rate));
+    volume_->setTitle(uiText(l, "tts.volume"));
+    volume_->setValue(volumeDraft_.value_or(settings_.volume));
+}
+
+void TtsSettingsBody::refreshVoiceList() {
+    const TtsGender gender = activeGender();
+    const bool any = !voices_.isEmpty();
+    noVoices_->setVisible(!any);
+    voiceHeading_->setVisible(any);
+    voiceList_->setVisible(any);
+    // Rebuilding the rows costs a pass over the whole list: only for a new list or gender.
+    if (listedGender_ != gender) {
+        voiceList_->setChosenId(QString());
+        voiceList_->setVoices(voicesForGender(voices_, gender));
+        listedGender_ = gender;
+    }
+    voiceList_->setChosenId(gender == TtsGender::male ? settings_.maleVoiceId
+                                                      : settings_.femaleVoiceId);
+}
+
+}  // namespace tarvex::ui

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/preferences/tts_gender.h"
+#include "app/preferences/tts_voices.h"
+#include "app/ui/windows/subwindow_body.h"
+
+#include <optional>
+
+class QLabel;
+
+namespace tarvex::ui {
+
+class SegBtn;
+class StepSliderRow;
+class ToggleSwitch;
+class VoiceListPanel;
+
+// The speech output window: switch, voice gender, the voice of that gender, speed and volume, as
+// the main window last pushed them; every change goes to the main window. The two sliders keep
+// their own value once the first pushed state has arrived, so a push never moves a slider under
+// the user's hand, and a drag sends one call when it ends.
+class TtsSettingsBody : public SubwindowBody {
+    Q_OBJECT
+public:
+    static constexpr double kRateMin = 0.2;
+    static constexpr double kRateMax = 1.2;
+    static constexpr double kVolumeMin = 0.0;
+    static constexpr double kVolumeMax = 1.0;
+    static constexpr double kStep = 0.05;
+
+    // The pushed speech output settings, normalised.
+    struct Settings {
+        bool enabled = false;
+        QString gender = QStringLiteral("female");
+        QString maleVoiceId;
+        QString femaleVoiceId;
+        double rate = 0.5;
+        double volume = 1.0;
+    };
+    static Settings settingsFrom(const nlohmann::ordered_json& state);
+    static TtsVoiceList voicesFrom(const nlohmann::ordered_json& state);
+
+    explicit TtsSettingsBody(SubwindowBodyContext context, QWidget* parent = nullptr);
+
+    void showState(const nlohmann::ordered_json& state) override;
+
+    std::optional<double> rateDraft() const { return rateDraft_; }
+    std::optional<double> volumeDraft() const { return volumeDraft_; }
+    TtsGender activeGender() const;
+
+    ToggleSwitch* enabledSwitch() const { return enabled_; }
+    SegBtn* maleButton() const { return male_; }
+    SegBtn* femaleButton() const { return female_; }
+    QLabel* voiceHeading() const { return voiceHeading_; }
+    QLabel* noVoicesLine() const { return noVoices_; }
+    VoiceListPanel* voiceList() const { return voiceList_; }
+    StepSliderRow* rateRow() const { return rate_; }
+    StepSliderRow* volumeRow() const { return volume_; }
+
+private:
+    void send(QCoro::Task<Value> call);
+    void refreshVoiceList();
+
+    bool built_ = false;
+    std::optional<double> rateDraft_;
+    std::optional<double> volumeDraft_;
+    Settings settings_;
+    nlohmann::ordered_json voicesJson_ = nlohmann::ordered_json::array();
+    TtsVoiceList voices_;
+    std::optional<TtsGender> listedGender_;
+
+    QLabel* enabledTitle_;
+    ToggleSwitch* enabled_;
+    QLabel* genderTitle_;
+    SegBtn* male_;
+    SegBtn* female_;
+    QLabel* voiceHeading_;
+    QLabel* noVoices_;
+    VoiceListPanel* voiceList_;
+    StepSliderRow* rate_;
+    StepSliderRow* volume_;
+};
+
+}  // namespace tarvex::ui

@@ -1,0 +1,188 @@
+// The answer and history windows' screens against a probe main window.
+#include "app/ui/widgets/capsule_icon_button.h"
+#include "app/ui/widgets/subwindow_box.h"
+#include "app/ui/widgets/toggle_switch.h"
+#include "app/ui/windows/answer_window.h"
+#include "app/ui/windows/history_window.h"
+#include "tests/ui/screens_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+using namespace tarvex::ui;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString longText(int lines) {
+    QStringList out;
+    for (int i = 0; i < lines; ++i)
+        out << QStringLiteral("Line %1 of the conversation so far").arg(i);
+    return out.join(u'\n');
+}
+
+Json answerState(const std::string& answer, const std::string& model = "") {
+    return Json{
+        {"currentAnswer", answer}, {"lastAnswerModelUsed", model}, {"isAnswerLoading", false}};
+}
+
+}  // namespace
+
+TEST(AnswerBody, TextSizeMovesInStepsWithinElevenToTwenty) {
+    struct Case {
+        const char* button;
+        int presses;
+        double expected;
+    };
+    for (const Case c : {Case{"larger", 3, 17}, Case{"larger", 7, 20}, Case{"larger", 9, 20},
+                         Case{"smaller", 3, 11}, Case{"smaller", 4, 11}, Case{"smaller", 10, 11}}) {
+        ScreenRig rig;
+        auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+        body->showState(answerState("An answer"));
+        ASSERT_EQ(body->textSize(), 14);
+        CapsuleIconButton* button = QLatin1String(c.button) == QLatin1String("larger")
+                                        ? body->largerButton()
+                                        : body->smallerButton();
+        for (int i = 0; i < c.presses; ++i) QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(body->textSize(), c.expected) << c.button << " x" << c.presses;
+        EXPECT_EQ(body->answerBox()->fontSize(), c.expected) << "the answer is drawn at that size";
+        EXPECT_TRUE(button->isEnabled()) << "the buttons are never disabled";
+        // The size is the window's own: a new answer keeps it.
+        body->showState(answerState("Another answer"));
+        EXPECT_EQ(body->textSize(), c.expected);
+    }
+}
+
+TEST(AnswerBody, AWhitespaceAnswerShowsAnEllipsisAndPasteAndCopyDoNothing) {
+    ScreenRig rig;
+    auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+    body->showState(answerState(" \n\t "));
+    EXPECT_EQ(body->answerBox()->text(), QStringLiteral("…"));
+    EXPECT_TRUE(body->answerBox()->showsPlaceholder());
+    QTest::mouseClick(body->pasteButton(), Qt::LeftButton);
+    QTest::mouseClick(body->copyButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_TRUE(rig.pasted.empty());
+    EXPECT_TRUE(rig.clipboard.empty());
+}
+
+TEST(AnswerBody, ShowsTheAnswerUntrimmedButPastesAndCopiesItTrimmed) {
+    ScreenRig rig;
+    auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+    body->showState(answerState("  Use a hash map.\n"));
+    EXPECT_EQ(body->answerBox()->view()->toPlainText(), QStringLiteral("  Use a hash map.\n"));
+    QTest::mouseClick(body->pasteButton(), Qt::LeftButton);
+    drainEvents();
+    ASSERT_EQ(rig.pasted.size(), 1u);
+    EXPECT_EQ(rig.pasted[0], QStringLiteral("Use a hash map."));
+    EXPECT_TRUE(rig.clipboard.empty()) << "a paste that went through is not also copied";
+
+    rig.pasteSucceeds = false;
+    QTest::mouseClick(body->pasteButton(), Qt::LeftButton);
+    drainEvents();
+    ASSERT_EQ(rig.clipboard.size(), 1u) << "a failed paste falls back to the clipboard";
+    EXPECT_EQ(rig.clipboard[0], QStringLiteral("Use a hash map."));
+
+    QTest::mouseClick(body->copyButton(), Qt::LeftButton);
+    ASSERT_EQ(rig.clipboard.size(), 2u);
+    EXPECT_EQ(rig.clipboard[1], QStringLiteral("Use a hash map."));
+}
+
+TEST(AnswerBody, HeaderNamesTheModelOnlyWhenThereIsOne) {
+    ScreenRig rig;
+    auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+    body->showState(answerState("x", "gpt-5-nano"));
+    EXPECT_EQ(body->headerText(), QStringLiteral("HINT • gpt-5-nano"));
+    body->showState(answerState("x", "   "));
+    EXPECT_EQ(body->headerText(), QStringLiteral("HINT"));
+}
+
+TEST(AnswerBody, SpeechSwitchShowsThePushedValueAndSendsItsCallsInOrder) {
+    ScreenRig rig;
+    auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+    body->showState(answerState("x"));
+    EXPECT_FALSE(body->speechSwitch()->isOn()) << "no \"tts\" in the state: off";
+
+    QTest::mouseClick(body->speechSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(rig.waitForCalls(2));
+    EXPECT_EQ(rig.methods(), (QStringList{calls::kTtsSetEnabled, calls::kOpenTtsSettings}));
+    EXPECT_EQ(rig.calls[0].argument, Value(true));
+    EXPECT_FALSE(body->speechSwitch()->isOn()) << "the switch waits for the main window's state";
+
+    Json on = answerState("x");
+    on["tts"] = {{"enabled", true}};
+    body->showState(on);
+    EXPECT_TRUE(body->speechSwitch()->isOn());
+    rig.calls.clear();
+    QTest::mouseClick(body->speechSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(rig.waitForCalls(3));
+    EXPECT_EQ(rig.methods(),
+              (QStringList{calls::kTtsSetEnabled, calls::kTtsStop, calls::kCloseTtsSettings}));
+    EXPECT_EQ(rig.calls[0].argument, Value(false));
+}
+
+TEST(AnswerBody, AFailingMainWindowDoesNotStopTheOtherSpeechCalls) {
+    ScreenRig rig;
+    rig.failCalls = true;
+    auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+    body->showState(answerState("x"));
+    QTest::mouseClick(body->speechSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(rig.waitForCalls(2));
+    EXPECT_EQ(rig.methods(), (QStringList{calls::kTtsSetEnabled, calls::kOpenTtsSettings}));
+}
+
+TEST(AnswerBody, LoadingLineOnlyWhileAnAnswerIsComing) {
+    ScreenRig rig;
+    auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+    Json loading = answerState("");
+    loading["isAnswerLoading"] = true;
+    body->showState(loading);
+    EXPECT_TRUE(body->loadingRow()->isVisible());
+    loading["isAnswerLoading"] = "true";  // only the boolean counts
+    body->showState(loading);
+    EXPECT_FALSE(body->loadingRow()->isVisible());
+}
+
+TEST(HistoryBody, ScrollsToTheEndOnlyWhenTheTextChanges) {
+    ScreenRig rig;
+    auto* body = rig.mount<HistoryBody>(WindowKind::history, {640, 400});
+    QScrollBar* bar = body->box()->view()->verticalScrollBar();
+    body->showState(Json{{"appMode", "interview"}, {"transcriptText", longText(80).toStdString()}});
+    ASSERT_TRUE(runUntil([&] {
+        return !body->box()->isScrolling() && bar->maximum() > 0 && bar->value() == bar->maximum();
+    }));
+
+    // The reader scrolls up; the same text again leaves them there.
+    bar->setValue(0);
+    body->showState(Json{{"appMode", "interview"}, {"transcriptText", longText(80).toStdString()}});
+    drainEvents(10);
+    EXPECT_EQ(bar->value(), 0);
+
+    // A longer transcript glides to its end.
+    body->showState(Json{{"appMode", "interview"}, {"transcriptText", longText(90).toStdString()}});
+    ASSERT_TRUE(
+        runUntil([&] { return !body->box()->isScrolling() && bar->value() == bar->maximum(); }));
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(body->box()->view()->toPlainText().endsWith(
+        QStringLiteral("Line 89 of the conversation so far")));
+}
+
+TEST(HistoryBody, DictationModeShowsTheLastDictationOrAnEllipsis) {
+    ScreenRig rig;
+    auto* body = rig.mount<HistoryBody>(WindowKind::history, {640, 400});
+    body->showState(Json{
+        {"appMode", "whisper"}, {"transcriptText", "interview text"}, {"lastDictationText", ""}});
+    EXPECT_EQ(body->title(), QStringLiteral("Dictation"));
+    EXPECT_EQ(body->box()->text(), QStringLiteral("…"));
+    body->showState(Json{{"appMode", "whisper"}, {"lastDictationText", "dictated words"}});
+    EXPECT_EQ(body->box()->text(), QStringLiteral("dictated words"));
+    body->showState(Json{{"transcriptText", "interview text"}});
+    EXPECT_EQ(body->title(), QStringLiteral("Full conversation")) << "no mode means interview";
+    EXPECT_EQ(body->box()->text(), QStringLiteral("interview text"));
+}

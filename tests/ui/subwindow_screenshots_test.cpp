@@ -1,0 +1,315 @@
+// Every subwindow in a real subwindow frame with a realistic state, in English, Russian and
+// German, saved as PNG files for people to look at ($TARVEX_ARTIFACTS/subwindows, named
+// <kind>-<language>-<scale>.png; run with QT_SCALE_FACTOR=1.5 for the 150 % set). Each shot also
+// checks that no text on it is cut off: a one-line label narrower than its text, a wrapped label
+// shorter than its lines, or a control sticking out of its panel.
+#include "app/localization/localization_service.h"
+#include "app/main.h"
+#include "app/platform/preferences/preferences_store.h"
+#include "app/preferences/voice_settings_snapshot.h"
+#include "app/ui/theme/style_sheet.h"
+#include "app/ui/theme/tarvex_theme.h"
+#include "app/ui/widgets/choice_popup.h"
+#include "app/ui/widgets/elided_label.h"
+#include "app/ui/widgets/expandable_settings_block.h"
+#include "app/ui/widgets/settings_select.h"
+#include "app/ui/windows/settings_window.h"
+#include "app/ui/windows/subwindow_root.h"
+#include "app/ui/windows/voice_settings_window.h"
+#include "app/windowing/window_call_vocabulary.h"
+#include "tests/support/await.h"
+#include "tests/support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace tarvex;
+using namespace tarvex::test;
+using namespace tarvex::ui;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString artifactsDir() {
+    QString dir = qEnvironmentVariable("TARVEX_ARTIFACTS");
+    if (dir.isEmpty()) dir = QStringLiteral(TARVEX_DEFAULT_ARTIFACTS);
+    dir += QStringLiteral("/subwindows");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+Json voices() {
+    Json list = Json::array();
+    const char* names[][3] = {{"Anna", "ru-RU", "female"},
+                              {"Irina", "ru-RU", "female"},
+                              {"Microsoft Katja", "de-DE", "female"},
+                              {"Zira", "en-US", "female"},
+                              {"Hedda", "de-DE", "female"},
+                              {"Pavel", "ru-RU", "male"},
+                              {"David", "en-US", "male"},
+                              {"Stefan", "de-DE", "male"}};
+    for (const auto& v : names)
+        list.push_back({{"name", v[0]}, {"locale", v[1]}, {"gender", v[2]}});
+    return list;
+}
+
+// What the main window would push in the middle of an interview preparation.
+Json realisticState(AppLanguage language) {
+    const bool ru = language == AppLanguage::ru;
+    const bool de = language == AppLanguage::de;
+    const std::string answer =
+        ru ? "Я бы начал с уточнения требований: объём данных, допустимые задержки и то, как часто "
+             "меняются записи. Затем предложил бы кэш на чтение с инвалидацией по событию и "
+             "объяснил бы компромисс между свежестью данных и нагрузкой на базу.\n\nПример из "
+             "опыта: в прошлом проекте мы сократили время ответа API с 800 до 120 мс."
+        : de
+            ? "Ich würde zuerst die Anforderungen klären: Datenmenge, zulässige Latenz und wie oft "
+              "sich Einträge ändern. Danach würde ich einen Lese-Cache mit ereignisgesteuerter "
+              "Invalidierung vorschlagen.\n\nBeispiel: Im letzten Projekt haben wir die "
+              "Antwortzeit der API von 800 auf 120 ms gesenkt."
+            : "I would start by clarifying the requirements: data volume, acceptable latency and "
+              "how "
+              "often records change. Then I would propose a read-through cache with event-driven "
+              "invalidation and explain the trade-off between freshness and database load.\n\n"
+              "Example: in my last project we cut the API response time from 800 to 120 ms.";
+    std::string transcript;
+    for (int i = 0; i < 14; ++i)
+        transcript +=
+            (i % 2 ? "[10:0" + std::to_string(i % 10) + "] You: "
+                   : "[10:0" + std::to_string(i % 10) + "] Interviewer: ") +
+            std::string(ru ? "Расскажите, как бы вы спроектировали кэширование для сервиса с "
+                             "высокой нагрузкой."
+                           : "Tell me how you would design caching for a high-traffic service.") +
+            "\n";
+    Json voice = Json::object();
+    voice["interview"] =
+        VoiceSettingsSnapshot::defaults(VoiceSettingsSnapshot::kInterviewMode).toJson();
+    voice["dictation"] =
+        VoiceSettingsSnapshot::defaults(VoiceSettingsSnapshot::kDictationMode).toJson();
+    voice["lastAppliedInterview"] =
+        VoiceSettingsSnapshot::preset(VoicePreset::fast, VoiceSettingsSnapshot::kInterviewMode)
+            .toJson();
+    voice["lastAppliedDictation"] = nullptr;
+    Json hotkeys = Json::object();
+    hotkeys["toggleOverlay"] = {{"display", "Ctrl+Shift+Space"}};
+    hotkeys["smartCapture"] = {{"display", "Ctrl+Shift+S"}};
+    hotkeys["getAnswer"] = {{"display", "Ctrl+E"}};
+    hotkeys["dictationToggle"] = {{"display", "Ctrl+Alt+Win+Page Down"}};
+    return Json{
+        {"isSignedIn", true},
+        {"appMode", "interview"},
+        {"isInterviewActive", false},
+        {"isWhisperDictationActive", false},
+        {"isAnswerLoading", true},
+        {"statusMessage", ""},
+        {"errorMessage", nullptr},
+        {"selectedLanguage", ru   ? "ru"
+                             : de ? "de"
+                                  : "en"},
+        {"selectedModel", "gpt-5.1-codex-mini"},
+        {"selectedSTTModel", "gpt-4o-mini-transcribe"},
+        {"customPrompt", ""},
+        {"systemAudioEnabled", true},
+        {"isSystemAudioActive", false},
+        {"additionalQuestionText", ""},
+        {"transcriptText", transcript},
+        {"currentQuestion", ""},
+        {"currentAnswer", answer},
+        {"lastAnswerModelUsed", "gpt-5.1-codex-mini"},
+        {"lastDictationText", ""},
+        {"voiceSettings", voice},
+        {"hotkeys", hotkeys},
+        {"promptSources",
+         {{"resumeFileName", "Lebenslauf_Maximilian_Mustermann_Senior_Backend_Engineer_2024.pdf"},
+          {"resumeChars", 14823},
+          {"jobUrl", "https://jobs.example.com/positions/4711-senior-backend-engineer-berlin"},
+          {"jobChars", 5210},
+          {"isBusy", true},
+          {"status", ""},
+          {"error", ru ? "Не удалось загрузить страницу вакансии: время ожидания истекло"
+                       : "The job page could not be loaded: the request timed out"}}},
+        {"tts",
+         {{"enabled", true},
+          {"gender", "female"},
+          {"maleVoiceId", ""},
+          {"femaleVoiceId", "Microsoft Katja|de-DE"},
+          {"rate", 0.65},
+          {"volume", 0.9}}},
+        {"ttsVoices", voices()},
+    };
+}
+
+// Text a person could not read in full: what the shot would show cut off.
+QStringList clippedTexts(QWidget* root) {
+    QStringList out;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty() ||
+            label->pixmap().toImage().width() > 0)
+            continue;
+        const QFontMetrics fm(label->font());
+        const QRect inner = label->contentsRect();
+        if (qobject_cast<ElidedLabel*>(label)) {
+            // It shortens itself with an ellipsis; what it then shows must fit.
+            if (inner.width() + 1 < fm.horizontalAdvance(label->text()))
+                out << QStringLiteral("shortened label still too wide: ") + label->text();
+            continue;
+        }
+        if (label->wordWrap()) {
+            if (inner.height() + 1 < label->heightForWidth(label->width()) - label->margin() * 2)
+                out << QStringLiteral("wrapped label too short: ") + label->text().left(40);
+        } else if (!label->text().contains(u'\n') &&
+                   inner.width() + 1 < fm.horizontalAdvance(label->text())) {
+            out << QStringLiteral("one-line label too narrow: ") + label->text();
+        }
+    }
+    // Nothing may stick out at the right of the panel it sits in (scrolling lists excepted).
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        if (!w->isVisibleTo(root) || !parent || w->isWindow()) continue;
+        if (qobject_cast<QAbstractScrollArea*>(parent) ||
+            parent->objectName() == "qt_scrollarea_viewport")
+            continue;
+        if (w->geometry().right() > parent->rect().right() + 1)
+            out << QStringLiteral("%1 sticks out of %2 by %3 px")
+                       .arg(w->metaObject()->className(), parent->metaObject()->className())
+                       .arg(w->geometry().right() - parent->rect().right());
+    }
+    return out;
+}
+
+struct Shot {
+    WindowKind kind;
+    const char* suffix;
+    std::function<void(SubwindowBody*)> prepare;
+};
+
+class SubwindowScreenshots : public ::testing::TestWithParam<AppLanguage> {};
+
+}  // namespace
+
+TEST_P(SubwindowScreenshots, EveryWindowInALongLanguageShowsAllItsTexts) {
+    const AppLanguage language = GetParam();
+    QTemporaryDir dir;
+    auto preferences = std::make_shared<PreferencesStore>(dir.filePath("tarvex.ini"));
+    LocalizationService localization(preferences, [] { return QStringLiteral("en-US"); });
+    await(localization.ensureLoaded());
+    await(localization.setLanguage(language));
+    const std::string state = realisticState(language).dump();
+
+    MultiWindowFacility facility(
+        [](WindowId, const QString&) -> MultiWindowFacility::CreatedWindow {
+            auto* widget = new QWidget;
+            return {widget, std::unique_ptr<QObject>(widget)};
+        });
+    facility.createWindow(QStringLiteral("{}"));
+    facility.setMethodHandler(0, [&state](QString method, Value) -> QCoro::Task<Value> {
+        if (method == QLatin1String(calls::kGetState))
+            co_return Value(QString::fromStdString(state));
+        co_return Value(QString::fromLatin1(calls::kOk));
+    });
+
+    // Opens the folded blocks and, once they have grown, scrolls down to them.
+    auto openBlocks = [](SubwindowBody* body) {
+        for (auto* block : body->findChildren<ExpandableSettingsBlock*>()) block->header()->click();
+        QTimer::singleShot(300, body, [body] {
+            for (auto* area : body->findChildren<QAbstractScrollArea*>())
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        });
+    };
+    // Opens the recognition-language list over the window.
+    auto openLanguages = [](SubwindowBody* body) {
+        static_cast<SettingsBody*>(body)->languageSelect()->openPopup();
+    };
+    const std::vector<Shot> shots = {
+        {WindowKind::settings, "", {}},
+        {WindowKind::settings, "-open", openBlocks},
+        {WindowKind::settings, "-languages", openLanguages},
+        {WindowKind::history, "", {}},
+        {WindowKind::answer, "", {}},
+        {WindowKind::voiceSettings, "", {}},
+        {WindowKind::voiceSettings, "-open", openBlocks},
+        {WindowKind::ttsSettings, "", {}},
+        {WindowKind::hotkeysSettings, "", {}},
+        {WindowKind::profile, "", {}},
+        {WindowKind::promptSources, "", {}},
+    };
+    const qreal scale = qGuiApp->devicePixelRatio();
+    const QString scaleName = QString::number(qRound(scale * 100));
+    const QString out = artifactsDir();
+    for (const Shot& shot : shots) {
+        const auto own = facility.createWindow(QStringLiteral("{}"));
+        Json args = {{"kind", windowKindName(shot.kind).toStdString()},
+                     {"mainWindowId", "0"},
+                     {"payload", Json::object()}};
+        Journal journal;
+        FakeWindowManager window(journal);
+        SubwindowServices services;
+        services.localization = &localization;
+        services.window = &window;
+        services.facility = &facility;
+        services.ownId = own->id();
+        QWidget frame;
+        frame.setAttribute(Qt::WA_TranslucentBackground);
+        frame.setFont(theme::TarvexTheme::light().bodyFont());
+        frame.setStyleSheet(theme::styleSheet());
+        auto* root = new SubwindowRoot(
+            std::move(services), WindowArgs::parse(QString::fromStdString(args.dump())), &frame);
+        const QSize size = windowOptionsFor(shot.kind).size;
+        frame.resize(size);
+        root->resize(size);
+        frame.show();
+        await(root->init());
+        if (shot.prepare) shot.prepare(root->body());
+        drainEvents(10);
+        // Let the opening blocks and the answer's glide finish.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 500) drainEvents();
+
+        const QString name = QStringLiteral("%1%2-%3-%4")
+                                 .arg(windowKindName(shot.kind), QLatin1String(shot.suffix),
+                                      AppLanguageX::code(language), scaleName);
+        const QPixmap grabbed = frame.grab();
+        QImage image(grabbed.size(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(grabbed.devicePixelRatio());
+        {
+            // A quiet desktop behind the translucent glass, as the user would see it.
+            QPainter p(&image);
+            QLinearGradient backdrop(0, 0, size.width(), size.height());
+            backdrop.setColorAt(0, QColor(205, 214, 226));
+            backdrop.setColorAt(1, QColor(226, 221, 233));
+            p.fillRect(QRect(QPoint(0, 0), size), backdrop);
+            p.drawPixmap(0, 0, grabbed);
+            // Lists that popped up over the window, where they appear on screen.
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* popup = qobject_cast<ChoicePopup*>(top);
+                if (!popup || !popup->isVisible()) continue;
+                p.drawPixmap(popup->pos() - frame.mapToGlobal(QPoint(0, 0)), popup->grab());
+                popup->close();
+            }
+        }
+        EXPECT_TRUE(image.save(out + u'/' + name + QStringLiteral(".png"))) << name.toStdString();
+        const QStringList clipped = clippedTexts(root->body());
+        EXPECT_TRUE(clipped.isEmpty())
+            << name.toStdString() << ":\n  " << clipped.join(QStringLiteral("\n  ")).toStdString();
+        frame.hide();
+        drainEvents();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SubwindowScreenshots,
+                         ::testing::Values(AppLanguage::en, AppLanguage::ru, AppLanguage::de),
+                         [](const auto& p) { return AppLanguageX::code(p.param).toStdString(); });

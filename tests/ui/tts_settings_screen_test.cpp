@@ -1,0 +1,209 @@
+// The speech output window's screen against a probe main window.
+#include "app/ui/widgets/seg_btn.h"
+#include "app/ui/widgets/step_slider_row.h"
+#include "app/ui/widgets/toggle_switch.h"
+#include "app/ui/windows/tts_settings_window.h"
+#include "app/ui/windows/tts_voice_list.h"
+#include "tests/ui/screens_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QSlider>
+#include <QTest>
+
+using namespace tarvex;
+using namespace tarvex::test;
+using namespace tarvex::ui;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json ttsState(double rate, const std::string& gender = "female", Json voices = Json::array()) {
+    return Json{{"tts",
+                 {{"enabled", false},
+                  {"gender", gender},
+                  {"maleVoiceId", ""},
+                  {"femaleVoiceId", "Anna|ru-RU"},
+                  {"rate", rate},
+                  {"volume", 0.8}}},
+                {"ttsVoices", std::move(voices)}};
+}
+
+Json voice(const std::string& name, const std::string& locale, const std::string& gender = "") {
+    Json v = {{"name", name}, {"locale", locale}};
+    if (!gender.empty()) v["gender"] = gender;
+    return v;
+}
+
+// Drags the slider's handle through positions and lets go, as a hand would.
+void drag(QSlider* slider, std::initializer_list<int> positions) {
+    slider->setSliderDown(true);
+    for (int p : positions) slider->setSliderPosition(p);
+    slider->setSliderDown(false);
+}
+
+}  // namespace
+
+TEST(TtsSettingsBody, AsksTheMainWindowForFreshVoicesWhenItOpens) {
+    ScreenRig rig;
+    rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    ASSERT_TRUE(rig.waitForCalls(1));
+    EXPECT_EQ(rig.calls[0].method, QLatin1String(calls::kTtsRefreshVoices));
+}
+
+TEST(TtsSettingsBody, ADragSendsOneCallWhenItEndsAndShowsEachStepOnTheWay) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    body->showState(Json::object());  // built
+    body->showState(ttsState(0.5));
+    ASSERT_TRUE(rig.waitForCalls(1));  // the refresh
+    rig.calls.clear();
+
+    QSlider* slider = body->rateRow()->slider();
+    QStringList labels;
+    QObject::connect(slider, &QSlider::valueChanged, slider,
+                     [&] { labels << body->rateRow()->shownValue(); });
+    drag(slider, {7, 9, 11, 13});  // 0.2 + n × 0.05
+    ASSERT_TRUE(rig.waitForCalls(1));
+    drainEvents(10);
+    EXPECT_EQ(labels, (QStringList{"0.55", "0.65", "0.75", "0.85"}));
+    ASSERT_EQ(rig.calls.size(), 1u);
+    EXPECT_EQ(rig.calls[0].method, QLatin1String(calls::kTtsSetRate));
+    EXPECT_EQ(rig.calls[0].argument, Value(0.85));
+    EXPECT_EQ(body->rateDraft(), 0.85);
+}
+
+TEST(TtsSettingsBody, SlidersTakeTheFirstStateAfterTheBuildAndThenKeepTheirValue) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    body->showState(ttsState(0.9));  // what the screen is built with only shows
+    EXPECT_FALSE(body->rateDraft());
+    EXPECT_EQ(body->rateRow()->shownValue(), QStringLiteral("0.90"));
+    body->showState(ttsState(0.7));
+    EXPECT_EQ(body->rateDraft(), 0.7);
+    EXPECT_EQ(body->volumeDraft(), 0.8);
+    body->showState(ttsState(1.1));
+    EXPECT_EQ(body->rateRow()->shownValue(), QStringLiteral("0.70"))
+        << "later pushes do not move it";
+    drag(body->volumeRow()->slider(), {10});
+    body->showState(ttsState(1.1));
+    EXPECT_EQ(body->volumeRow()->shownValue(), QStringLiteral("0.50"));
+}
+
+TEST(TtsSettingsBody, AnEmptyStateBeforeTheMainWindowAnswersDoesNotFixTheSliders) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    body->showState(Json::object());
+    body->showState(Json::object());  // a language change before any state came
+    EXPECT_FALSE(body->rateDraft());
+    body->showState(ttsState(0.35));
+    EXPECT_EQ(body->rateRow()->shownValue(), QStringLiteral("0.35"));
+}
+
+TEST(TtsSettingsBody, NormalisesThePushedSettings) {
+    struct Case {
+        Json tts;
+        bool enabled;
+        QString gender;
+        double rate;
+        double volume;
+    };
+    const std::vector<Case> cases = {
+        {Json::object(), false, "female", 0.5, 1.0},
+        {Json{{"enabled", "true"}, {"rate", "0.75"}, {"volume", 3}}, false, "female", 0.75, 1.0},
+        {Json{{"enabled", true}, {"gender", "male"}, {"rate", 0.05}, {"volume", -1}}, true, "male",
+         0.2, 0.0},
+        {Json{{"rate", "fast"}, {"gender", "Male"}}, false, "Male", 0.5, 1.0},
+    };
+    for (const Case& c : cases) {
+        const auto s = TtsSettingsBody::settingsFrom(Json{{"tts", c.tts}});
+        EXPECT_EQ(s.enabled, c.enabled) << c.tts.dump();
+        EXPECT_EQ(s.gender, c.gender) << c.tts.dump();
+        EXPECT_DOUBLE_EQ(s.rate, c.rate) << c.tts.dump();
+        EXPECT_DOUBLE_EQ(s.volume, c.volume) << c.tts.dump();
+    }
+}
+
+TEST(TtsSettingsBody, VoicesAreListedByLabelAndChosenById) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    const Json voices =
+        Json::array({voice("Anna", "ru-RU", "female"), voice("Irina", "", "female"),
+                     voice("", "de-DE", "female"), voice("Pavel", "ru-RU", "male")});
+    body->showState(ttsState(0.5, "female", voices));
+    TtsVoiceListModel* model = body->voiceList()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(0).data().toString(), QStringLiteral("Anna (ru-RU)"));
+    EXPECT_EQ(model->index(1).data().toString(), QStringLiteral("Irina"));
+    EXPECT_EQ(model->index(2).data().toString(), QStringLiteral("de-DE"));
+    EXPECT_TRUE(model->index(0).data(TtsVoiceListModel::kChosenRole).toBool());
+    EXPECT_EQ(body->voiceHeading()->text(), QStringLiteral("Female voice"));
+    EXPECT_TRUE(body->femaleButton()->isSelected());
+
+    rig.calls.clear();
+    QListView* view = body->voiceList()->view();
+    const QRect second = view->visualRect(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_TRUE(runUntil([&] { return !rig.callsNamed(calls::kTtsSetVoice).empty(); }));
+    const Value argument = rig.callsNamed(calls::kTtsSetVoice)[0].argument;
+    EXPECT_EQ(argument, Value(ValueMap{{"gender", "female"}, {"voiceId", "Irina|"}}));
+}
+
+TEST(TtsSettingsBody, WithNoVoiceOfTheGenderAllAreOfferedUnderItsHeading) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    const Json voices =
+        Json::array({voice("Anna", "ru-RU", "female"), voice("Milena", "ru-RU", "female")});
+    body->showState(ttsState(0.5, "male", voices));
+    EXPECT_EQ(body->voiceList()->model()->rowCount(), 2);
+    EXPECT_EQ(body->voiceHeading()->text(), QStringLiteral("Male voice"));
+    EXPECT_TRUE(body->maleButton()->isSelected());
+
+    body->showState(ttsState(0.5, "male", Json::array()));
+    EXPECT_TRUE(body->noVoicesLine()->isVisible());
+    EXPECT_FALSE(body->voiceList()->isVisible());
+}
+
+TEST(TtsSettingsBody, GenderAndSwitchSendTheirCallsAndFollowTheNextState) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    body->showState(ttsState(0.5));
+    ASSERT_TRUE(rig.waitForCalls(1));
+    rig.calls.clear();
+    QTest::mouseClick(body->femaleButton(), Qt::LeftButton);  // already selected: sent again
+    QTest::mouseClick(body->maleButton(), Qt::LeftButton);
+    QTest::mouseClick(body->enabledSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(rig.waitForCalls(3));
+    EXPECT_EQ(rig.methods(),
+              (QStringList{calls::kTtsSetGender, calls::kTtsSetGender, calls::kTtsSetEnabled}));
+    EXPECT_EQ(rig.calls[0].argument, Value("female"));
+    EXPECT_EQ(rig.calls[1].argument, Value("male"));
+    EXPECT_EQ(rig.calls[2].argument, Value(true));
+    EXPECT_TRUE(body->femaleButton()->isSelected()) << "until the main window pushes";
+    EXPECT_FALSE(body->enabledSwitch()->isOn());
+}
+
+TEST(TtsSettingsBody, AVoiceListOfThousandsIsOneModelAndTheFilterNarrowsIt) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    Json voices = Json::array();
+    for (int i = 0; i < 5000; ++i)
+        voices.push_back(voice("Voice " + std::to_string(i), i % 2 ? "en-US" : "de-DE", "female"));
+    voices.push_back(voice("Anna", "ru-RU", "female"));
+    body->showState(ttsState(0.5, "female", voices));
+    VoiceListPanel* list = body->voiceList();
+    EXPECT_EQ(list->model()->rowCount(), 5001);
+    EXPECT_LT(list->view()->height(), 400) << "a fixed window onto the rows, not all of them";
+    ASSERT_TRUE(list->filter()->isVisible());
+    QTest::keyClicks(list->filter(), QStringLiteral("anna"));
+    EXPECT_EQ(list->shownRows(), 1);
+    QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, {},
+                      list->view()->visualRect(list->view()->model()->index(0, 0)).center());
+    ASSERT_TRUE(runUntil([&] { return !rig.callsNamed(calls::kTtsSetVoice).empty(); }));
+    EXPECT_EQ(rig.callsNamed(calls::kTtsSetVoice)[0].argument.toMap().find("voiceId")->toString(),
+              QStringLiteral("Anna|ru-RU"));
+}
