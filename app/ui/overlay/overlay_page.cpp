@@ -1,8 +1,8 @@
 #include "overlay_page.h"
 
 #include "app/localization/localization_service.h"
-#include "app/platform/window_manager/x11_window_state.h"
 #include "app/platform/window_manager/window_manager.h"
+#include "app/platform/window_manager/x11_window_state.h"
 #include "app/server_link/auth_service.h"
 #include "app/server_link/auth_token_store.h"
 #include "app/session/interview_view_model.h"
@@ -39,8 +39,8 @@ QCoro::Task<> runAction(QCoro::Task<> task) {
     try {
         co_await std::move(task);
     } catch (const std::exception& e) {
-        qCWarning(lcWindowing).noquote() << QStringLiteral("[overlay] action failed: %1")
-                                                .arg(QString::fromUtf8(e.what()));
+        qCWarning(lcWindowing).noquote()
+            << QStringLiteral("[overlay] action failed: %1").arg(QString::fromUtf8(e.what()));
     } catch (...) {
         qCWarning(lcWindowing).noquote() << QStringLiteral("[overlay] action failed");
     }
@@ -190,7 +190,9 @@ void OverlayPage::connectControls() {
         promptEditor_->setOpen(promptOpen_);
     });
     connect(promptEditor_, &PromptEditor::textEdited, this, &OverlayPage::onPromptEdited);
-    connect(getAnswerButton_, &QAbstractButton::clicked, this, [this] { onGetAnswerPressed(); });
+    connect(getAnswerButton_, &QAbstractButton::clicked, this, [this] {
+        openAnswerThenAsk([](InterviewViewModel& m) { m.requestAnswerFromGetAnswerButton(); });
+    });
     connect(primaryButton_, &QAbstractButton::clicked, this, [this] { onPrimaryPressed(); });
     connect(copyButton_, &QAbstractButton::clicked, this, [this] {
         copyToClipboard(services_.model ? services_.model->errorMessage().value_or(QString())
@@ -199,8 +201,10 @@ void OverlayPage::connectControls() {
     connect(transcriptCard_, &TranscriptCard::followUpEdited, this, [this](const QString& text) {
         if (services_.model) services_.model->setAdditionalQuestionText(text);
     });
-    connect(transcriptCard_, &TranscriptCard::followUpSubmitted, this,
-            [this] { onFollowUpSubmitted(); });
+    connect(transcriptCard_, &TranscriptCard::followUpSubmitted, this, [this] {
+        openAnswerThenAsk(
+            [](InterviewViewModel& m) { m.requestAnswerFromAdditionalQuestionSubmit(); });
+    });
     connect(transcriptCard_, &TranscriptCard::openCaptureRequested, this, [this] {
         if (services_.model) runAction(services_.model->openLastCmdEScreenshotInPreview());
     });
@@ -297,24 +301,14 @@ QCoro::Task<> OverlayPage::onPrimaryPressed() {
     }
 }
 
-QCoro::Task<> OverlayPage::onGetAnswerPressed() {
+QCoro::Task<> OverlayPage::openAnswerThenAsk(std::function<void(InterviewViewModel&)> ask) {
     QPointer<OverlayPage> self(this);
     InterviewViewModel* model = services_.model;
     MultiWindowService* windows = services_.windows;
     if (!model) co_return;
     if (windows) co_await runAction(windows->openAnswer());
     if (!self) co_return;
-    model->requestAnswerFromGetAnswerButton();
-}
-
-QCoro::Task<> OverlayPage::onFollowUpSubmitted() {
-    QPointer<OverlayPage> self(this);
-    InterviewViewModel* model = services_.model;
-    MultiWindowService* windows = services_.windows;
-    if (!model) co_return;
-    if (windows) co_await runAction(windows->openAnswer());
-    if (!self) co_return;
-    model->requestAnswerFromAdditionalQuestionSubmit();
+    ask(*model);
 }
 
 QCoro::Task<> OverlayPage::onSignInPressed() {
@@ -361,8 +355,8 @@ void OverlayPage::startWindowDrag() {
 
 int OverlayPage::contentHeight() const {
     QLayout* layout = content_->layout();
-    const int width = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width()
-                                                       : content_->width();
+    const int width =
+        scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : content_->width();
     if (layout->hasHeightForWidth()) return layout->totalHeightForWidth(width);
     return layout->totalSizeHint().height();
 }

@@ -110,8 +110,8 @@ private:
     void copyToClipboard(const QString& text);
     void startWindowDrag();
     QCoro::Task<> onPrimaryPressed();
-    QCoro::Task<> onGetAnswerPressed();
-    QCoro::Task<> onFollowUpSubmitted();
+    // Opens the answer window first, then asks: the get-hint button and the follow-up share this.
+    QCoro::Task<> openAnswerThenAsk(std::function<void(InterviewViewModel&)> ask);
     QCoro::Task<> onSignInPressed();
     QString t(const char* key) const;
 
