@@ -187,13 +187,23 @@ QCoro::Task<std::optional<WindowController>> MultiWindowService::openOrFocus(Win
 QCoro::Task<bool> MultiWindowService::prepareWindow(WindowController controller, WindowKind kind,
                                                     bool show, QString title) {
     QPointer<MultiWindowService> self(this);
+    // A window just created runs its start-up before it can take calls; give it a moment rather
+    // than losing its title and position.
+    for (int waited = 0; waited < kHandlerWaitSteps && services_.facility &&
+                         services_.facility->window(controller.id()) &&
+                         !services_.facility->hasMethodHandler(controller.id());
+         ++waited) {
+        co_await sleep(kFollowPause);
+        if (!self) co_return false;
+    }
     co_await tell(controller, calls::kWindowSetTitle, title);
     if (!self) co_return false;
     co_await ensureAttachedInitialPosition(kind, controller);
     if (!self) co_return false;
     if (!show) {
+        // Opened by the user while this prewarm waited: it stays on screen.
+        if (openKinds_.count(kind)) co_return true;
         controller.hide();
-        openKinds_.erase(kind);
         co_return true;
     }
     if (kind == WindowKind::answer) {

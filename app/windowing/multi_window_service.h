@@ -67,6 +67,8 @@ public:
     static constexpr std::chrono::milliseconds kPrewarmDelay{120};
     static constexpr std::chrono::milliseconds kPrewarmGap{40};
     static constexpr std::chrono::milliseconds kFollowPause{16};
+    // How many follow pauses a new window gets to install its call handler (about 3 s).
+    static constexpr int kHandlerWaitSteps = 190;
     static constexpr qint64 kVisibleFrameCacheMs = 900;
     // The kinds with a slot, in slot order.
     static constexpr std::array<WindowKind, 8> kSubwindowKinds = {

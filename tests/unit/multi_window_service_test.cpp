@@ -42,11 +42,10 @@ struct WindowsFixture : ::testing::Test {
             [this](WindowId id, const QString&) -> MultiWindowFacility::CreatedWindow {
                 auto* widget = new QWidget;
                 if (id != 0) {
-                    facility->setMethodHandler(
-                        id, [this, id](QString method, Value argument) -> QCoro::Task<Value> {
-                            received[id].push_back({method, argument});
-                            co_return Value(calls::kOk);
-                        });
+                    if (lateHandlers)
+                        starting.push_back(id);
+                    else
+                        installProbe(id);
                 }
                 return {widget, std::unique_ptr<QObject>(widget)};
             });
@@ -85,6 +84,14 @@ struct WindowsFixture : ::testing::Test {
         });
     }
 
+    // A probe that records every call the subwindow receives.
+    void installProbe(WindowId id) {
+        facility->setMethodHandler(
+            id, [this, id](QString method, Value argument) -> QCoro::Task<Value> {
+                received[id].push_back({method, argument});
+                co_return Value(calls::kOk);
+            });
+    }
     // Attaches the model and learns the main window's id; the prewarm stays pending.
     void start() {
         service->attachViewModel(rig.vm.get());
@@ -126,6 +133,10 @@ struct WindowsFixture : ::testing::Test {
     TimerHub timers;
     qint64 nowMs = 0;
     std::map<WindowId, std::vector<Received>> received;
+    // When set, new subwindows take calls only once the test installs their probe, as real ones
+    // do after their start-up.
+    bool lateHandlers = false;
+    std::vector<WindowId> starting;
     std::unique_ptr<MultiWindowFacility> facility;
     std::unique_ptr<MultiWindowService> service;
     std::unique_ptr<MainWindowCallHandler> handler;
@@ -270,6 +281,59 @@ TEST_F(WindowsFixture, PrewarmCreatesEverySubwindowHiddenInOrder) {
         EXPECT_EQ(WindowArgs::parse(d.arguments).mainWindowId(), QString("0"));
     }
     EXPECT_TRUE(service->openKinds().empty());
+}
+
+TEST_F(WindowsFixture, ASubwindowStillStartingGetsItsTitleAndAUserOpenStaysShown) {
+    lateHandlers = true;
+    start();
+    ASSERT_TRUE(timers.fire(MultiWindowService::kPrewarmDelay));
+    drain();
+    const WindowId settings = idOf(WindowKind::settings);
+    ASSERT_GE(settings, 0);
+    ASSERT_EQ(starting, std::vector<WindowId>{settings}) << "the prewarm waits for the first one";
+    EXPECT_TRUE(methods(settings).isEmpty());
+
+    // The user opens the same window while the prewarm still waits for it.
+    bool opened = false;
+    auto opening = service->openSettings().then([&] { opened = true; });
+    drain();
+    EXPECT_FALSE(opened);
+
+    installProbe(settings);
+    for (int i = 0; i < 5 && !opened; ++i) {
+        timers.fire(MultiWindowService::kFollowPause);
+        drain();
+    }
+    ASSERT_TRUE(opened);
+    drain();
+    EXPECT_EQ(methods(settings).count(calls::kWindowSetTitle), 2) << "one from each, none lost";
+    EXPECT_TRUE(facility->window(settings)->isVisible());
+    EXPECT_TRUE(service->openKinds().count(WindowKind::settings));
+
+    // The prewarm goes on to the next kind and leaves the open one on screen.
+    timers.fire(MultiWindowService::kPrewarmGap);
+    drain();
+    EXPECT_TRUE(facility->window(settings)->isVisible());
+    EXPECT_GE(idOf(WindowKind::answer), 0);
+}
+
+TEST_F(WindowsFixture, AWindowThatNeverTakesCallsIsGivenUpAfterTheWait) {
+    lateHandlers = true;
+    start();
+    ASSERT_TRUE(timers.fire(MultiWindowService::kPrewarmDelay));
+    drain();
+    const WindowId settings = idOf(WindowKind::settings);
+    ASSERT_GE(settings, 0);
+    int pauses = 0;
+    while (idOf(WindowKind::answer) < 0 && pauses < 1000) {
+        if (!timers.fire(MultiWindowService::kFollowPause))
+            timers.fire(MultiWindowService::kPrewarmGap);
+        drain();
+        ++pauses;
+    }
+    EXPECT_GE(pauses, MultiWindowService::kHandlerWaitSteps);
+    EXPECT_LT(pauses, 1000) << "the prewarm moved on";
+    EXPECT_FALSE(facility->window(settings)->isVisible());
 }
 
 TEST_F(WindowsFixture, BoundsChangesDuringAPassCauseExactlyOneMorePass) {

@@ -115,6 +115,11 @@ bool MultiWindowFacility::hide(WindowId id) {
     return true;
 }
 
+bool MultiWindowFacility::hasMethodHandler(WindowId id) const {
+    const Record* record = find(id);
+    return record && bool(record->handler);
+}
+
 void MultiWindowFacility::setMethodHandler(WindowId id, WindowMethodHandler handler) {
     auto it = records_.find(id);
     if (it != records_.end()) it->second.handler = std::move(handler);

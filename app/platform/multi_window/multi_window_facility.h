@@ -84,6 +84,8 @@ public:
 
     // One handler per window; a new one replaces the old.
     void setMethodHandler(WindowId id, WindowMethodHandler handler);
+    // Whether the window exists and its screens have installed their handler.
+    bool hasMethodHandler(WindowId id) const;
     // Throws MultiWindowError when the window is missing or has no handler;
     // errors thrown by the handler reach the caller.
     QCoro::Task<Value> invokeMethod(WindowId target, QString method, Value argument);
