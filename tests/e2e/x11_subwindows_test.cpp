@@ -29,7 +29,7 @@
 #include "app/ui/windows/subwindow_root.h"
 #include "app/ui/windows/subwindow_title_row.h"
 #include "app/ui/windows/voice_settings_window.h"
-#include "host/host_runtime.h"
+#include "tests/e2e/in_process_program.h"
 #include "tests/e2e/x11_run.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/fake_hotkeys.h"
@@ -83,43 +83,9 @@ void screenshot(const QString& name) {
                                        artifacts() + u'/' + name + QStringLiteral(".png")});
 }
 
-// tarvex-server with one account, on a free loopback port.
-struct Server {
-    Server() {
-        QProcess create;
-        create.start(
-            QStringLiteral(TARVEX_SERVER_BINARY),
-            {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--create-user"), user});
-        create.write(password.toUtf8() + '\n');
-        create.closeWriteChannel();
-        create.waitForFinished(30000);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(QStringLiteral(TARVEX_SERVER_BINARY),
-                      {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--listen"),
-                       QStringLiteral("127.0.0.1:0"), QStringLiteral("--allow-private-fetch")});
-        runUntil([&] { return process.canReadLine(); }, 30s);
-        const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        if (line.startsWith(QStringLiteral("listening on "))) address = line.mid(13);
-    }
-    ~Server() {
-        process.terminate();
-        process.waitForFinished(5000);
-    }
-    QString token() const {
-        QProcess issue;
-        issue.start(
-            QStringLiteral(TARVEX_SERVER_BINARY),
-            {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--issue-token"), user});
-        issue.waitForFinished(30000);
-        return QString::fromUtf8(issue.readAllStandardOutput()).trimmed();
-    }
-    QString url(const QString& path) const { return QStringLiteral("http://") + address + path; }
-
-    QTemporaryDir data;
-    QString user = QStringLiteral("e2e-user");
-    QString password = QStringLiteral("a long e2e password");
-    QProcess process;
-    QString address;
+// tarvex-server that may fetch job pages from loopback, where the tests serve them.
+struct Server : TarvexServerProcess {
+    Server() : TarvexServerProcess({QStringLiteral("--allow-private-fetch")}) {}
 };
 
 // Sits between the program and the server on the realtime link and keeps every frame the program
@@ -178,60 +144,22 @@ private:
     QWebSocketServer server_;
 };
 
-// The program with its real window instances, as `tarvex` runs it.
-struct Program {
-    Program(const QString& api, const QString& ws, const QStringList& arguments) {
-        qputenv("TARVEX_CONFIG_DIR", config.path().toUtf8());
-        qputenv("TARVEX_API_URL", api.toUtf8());
-        qputenv("TARVEX_WS_URL", ws.toUtf8());
-        qputenv("TARVEX_AUTH_URL", (api + QStringLiteral("/auth/")).toUtf8());
-        preferences = std::make_shared<PreferencesStore>(PreferencesStore::defaultFilePath());
-        preferences->setString(LocalizationService::kLanguageKey, QStringLiteral("en"));
-        auto secrets =
-            std::make_shared<KeychainSecretStore>(QStringLiteral("tarvex-e2e"), preferences);
-        host::HostBackends backends = host::platformBackends();
-        backends.microphoneRecorder = [] { return std::make_unique<FakeMicrophoneRecorder>(); };
-        backends.globalHotkeys = [] { return std::make_unique<RecordingGlobalHotkeys>(); };
-        backends.tray = [this] { return std::make_unique<FakeTrayFacility>(journal); };
-        backends.quit = [](int) {};
-        runtime = std::make_unique<host::HostRuntime>(arguments, std::move(backends), preferences,
-                                                      std::move(secrets));
-        runtime->createMainWindow();
-        runUntil([&] { return overlay() && overlay()->isVisible(); }, 30s);
-        // The subwindows are made ahead of use, hidden; let that finish first (an opening that
-        // overlaps the making of its own window is hidden again by it).
-        runUntil([&] { return runtime->facility().windows().size() >= 9; }, 30s);
-        QElapsedTimer settle;
-        settle.start();
-        runUntil([&] { return settle.elapsed() > 1000; });
-    }
-    ~Program() {
-        runtime.reset();
-        drainEvents(20);
-    }
+InProcessProgramOptions programOptions(const QString& api, const QString& ws,
+                                       const QStringList& arguments) {
+    InProcessProgramOptions options;
+    options.apiUrl = api;
+    options.wsUrl = ws;
+    options.arguments = arguments;
+    options.fakeMicrophone = true;
+    options.waitForPrewarm = true;
+    return options;
+}
 
-    OverlayPage* overlay() const {
-        WindowInstance* main = runtime->instance(0);
-        return main && main->window() ? main->window()->findChild<OverlayPage*>() : nullptr;
-    }
-    SubwindowRoot* root(WindowKind kind) const {
-        for (const WindowDescription& d : runtime->facility().windows()) {
-            WindowInstance* instance = runtime->instance(d.id);
-            if (!instance || !instance->window()) continue;
-            auto* r = instance->window()->findChild<SubwindowRoot*>();
-            if (r && r->windowArgs().kind() == kind) return r;
-        }
-        return nullptr;
-    }
-    template <typename Body>
-    Body* body(WindowKind kind) const {
-        SubwindowRoot* r = root(kind);
-        return r ? qobject_cast<Body*>(r->body()) : nullptr;
-    }
-    bool shown(WindowKind kind) const {
-        SubwindowRoot* r = root(kind);
-        return r && r->window()->isVisible();
-    }
+// The program with its real window instances, as `tarvex` runs it.
+struct Program : InProcessProgram {
+    Program(const QString& api, const QString& ws, const QStringList& arguments)
+        : InProcessProgram(programOptions(api, ws, arguments)) {}
+
     // The title the X server has for the kind's window.
     QString xTitle(WindowKind kind) const {
         SubwindowRoot* r = root(kind);
@@ -263,11 +191,6 @@ struct Program {
         }
         return runUntil([&] { return shown(kind); }, 20s);
     }
-
-    QTemporaryDir config;
-    Journal journal;
-    std::shared_ptr<PreferencesStore> preferences;
-    std::unique_ptr<host::HostRuntime> runtime;
 };
 
 // Catches what the program asks the desktop to open in the browser.
