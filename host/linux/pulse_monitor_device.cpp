@@ -8,8 +8,10 @@ namespace tarvex::host {
 
 namespace {
 
-// Fragment size asked of the server: small enough that a stop or a chunk never waits long.
-constexpr pa_usec_t kFragment = 10 * PA_USEC_PER_MSEC;
+// Fragment size asked of the server: small next to a chunk (a quarter of a second at the least)
+// so a stop or a chunk never waits long, large enough that reading wakes the program only ten
+// times a second.
+constexpr pa_usec_t kFragment = 100 * PA_USEC_PER_MSEC;
 
 // Holds the threaded main loop's lock for a scope.
 class LoopLock {

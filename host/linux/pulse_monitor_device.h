@@ -23,6 +23,8 @@ public:
     DeviceError readPacket(LoopbackPacket& packet) override;
     void releasePacket(std::uint32_t frames) override;
     void close() override;
+    // Half a fragment: data waits at most that long, and the capture wakes twenty times a second.
+    std::chrono::milliseconds idlePoll() const override { return std::chrono::milliseconds(50); }
     // Ends a wait for the server during set-up.
     void interrupt() override;
 

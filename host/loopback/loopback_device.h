@@ -2,6 +2,7 @@
 
 // Plain C++ only: the Windows backend includes this and is compile-checked without Qt.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,10 @@ public:
     virtual void releasePacket(std::uint32_t frames) = 0;
     // Stops the stream and releases everything acquired since openMixFormat.
     virtual void close() = 0;
+
+    // How long the capture sleeps when no packet is pending. Devices that deliver in large
+    // fragments ask for longer naps, so an idle capture does not wake the machine for nothing.
+    virtual std::chrono::milliseconds idlePoll() const { return std::chrono::milliseconds(5); }
 
     // Called from another thread when the capture stops, so a call that blocks the
     // capture thread returns soon. Devices whose calls never block ignore it.

@@ -5,13 +5,6 @@
 
 namespace tarvex::host {
 
-namespace {
-
-// Pause between polls while the device has nothing pending.
-constexpr std::chrono::milliseconds kIdlePoll{5};
-
-}  // namespace
-
 TarvexLoopbackCapture::TarvexLoopbackCapture(DeviceFactory deviceFactory)
     : deviceFactory_(std::move(deviceFactory)) {}
 
@@ -95,7 +88,7 @@ void TarvexLoopbackCapture::capture(LoopbackDevice& device, std::int32_t chunkMs
             return;
         }
         if (pending == 0) {
-            idleWait();
+            idleWait(device.idlePoll());
             continue;
         }
         while (pending != 0 && running_.load()) {
@@ -117,9 +110,9 @@ void TarvexLoopbackCapture::capture(LoopbackDevice& device, std::int32_t chunkMs
     }
 }
 
-void TarvexLoopbackCapture::idleWait() {
+void TarvexLoopbackCapture::idleWait(std::chrono::milliseconds nap) {
     std::unique_lock lock(idleMutex_);
-    idleWake_.wait_for(lock, kIdlePoll, [this] { return !running_.load(); });
+    idleWake_.wait_for(lock, nap, [this] { return !running_.load(); });
 }
 
 void TarvexLoopbackCapture::emitChunk(PcmChunk chunk) {

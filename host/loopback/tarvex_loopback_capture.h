@@ -45,7 +45,7 @@ private:
     void run(std::int32_t chunkMs);
     void capture(LoopbackDevice& device, std::int32_t chunkMs);
     // Waits for the next poll; a stop ends the wait early.
-    void idleWait();
+    void idleWait(std::chrono::milliseconds nap);
     void emitChunk(PcmChunk chunk);
     void emitError(const std::string& message);
     void joinEndedRun();

@@ -81,6 +81,9 @@ QCoro::Task<> QtMicrophoneRecorder::start(RecordingConfig config) {
                            config.sampleRate);
 
     source_ = std::make_unique<QAudioSource>(device, format);
+    // A tenth of a second per read: chunks are far longer, and smaller buffers only wake the
+    // program more often.
+    source_->setBufferSize(format.bytesForDuration(100'000));
     io_ = source_->start();
     if (!io_ || source_->error() != QAudio::NoError) {
         const QString reason = describe(source_->error());

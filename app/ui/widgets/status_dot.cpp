@@ -3,19 +3,19 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <cmath>
+
 namespace tarvex::ui {
 
 StatusDot::StatusDot(bool active, QWidget* parent) : QWidget(parent) {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // One loop runs forward then back, like a repeating animation that reverses.
-    pulse_.setDuration(2 * kPulseMs);
-    pulse_.setStartValue(0.0);
-    pulse_.setKeyValueAt(0.5, 1.0);
-    pulse_.setEndValue(0.0);
-    pulse_.setLoopCount(-1);
-    connect(&pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        value_ = v.toReal();
+    pulse_.setEasingCurve(QEasingCurve::Linear);
+    pulse_.setLoopCount(0);
+    pulse_.setUpdateInterval(kFrameMs);
+    connect(&pulse_, &QTimeLine::valueChanged, this, [this](qreal t) {
+        value_ = 1.0 - std::abs(2.0 * t - 1.0);
         update();
     });
     setActive(active);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QVariantAnimation>
+#include <QTimeLine>
 #include <QWidget>
 
 namespace tarvex::ui {
@@ -11,12 +11,14 @@ class StatusDot : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPulseMs = 600;
+    // 25 frames a second: smooth for a slow breath, and the program stays idle between them.
+    static constexpr int kFrameMs = 40;
 
     explicit StatusDot(bool active = false, QWidget* parent = nullptr);
 
     void setActive(bool active);
     bool isActive() const { return active_; }
-    bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
+    bool isPulsing() const { return pulse_.state() == QTimeLine::Running; }
     // The pulse value v, 0 at rest.
     qreal pulseValue() const { return value_; }
 
@@ -28,7 +30,7 @@ protected:
 private:
     bool active_ = false;
     qreal value_ = 0.0;
-    QVariantAnimation pulse_;
+    QTimeLine pulse_{2 * kPulseMs};
 };
 
 }  // namespace tarvex::ui
