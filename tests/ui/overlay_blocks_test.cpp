@@ -2,6 +2,7 @@
 #include "app/ui/overlay/overlay_window_sizer.h"
 #include "app/ui/overlay/transcript_card.h"
 #include "app/ui/overlay/transcript_entry.h"
+#include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/hover_icon_button.h"
 #include "app/ui/widgets/status_dot.h"
@@ -10,6 +11,9 @@
 #include "tests/support/await.h"
 
 #include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QElapsedTimer>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -111,6 +115,36 @@ TEST(StatusDot, PulsesOnlyWhileActiveAndRestsAtZero) {
     EXPECT_EQ(live.pulseValue(), 0.0);
     live.setActive(true);
     EXPECT_TRUE(live.isPulsing());
+}
+
+TEST(StatusDot, BreathesOutAndBackWithinOnePeriod) {
+    StatusDot dot(true);
+    QElapsedTimer clock;
+    clock.start();
+    qreal highest = 0.0;
+    bool cameBack = false;
+    while (clock.elapsed() < 2 * StatusDot::kPulseMs + 400) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        highest = std::max(highest, dot.pulseValue());
+        if (highest > 0.8 && dot.pulseValue() < 0.2) cameBack = true;
+    }
+    EXPECT_GT(highest, 0.8) << "out to nearly full";
+    EXPECT_TRUE(cameBack) << "and back towards rest";
+    EXPECT_LE(highest, 1.0);
+}
+
+TEST(IconButtons, AScreenReaderNamesThemByTheirTooltip) {
+    HoverIconButton hover(QStringLiteral("tune"), HoverShape::circle);
+    CapsuleIconButton capsule(QStringLiteral("close"), QStringLiteral("Close"), 14, 26);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&capsule)->text(QAccessible::Name),
+              QStringLiteral("Close"));
+    hover.setToolTip(QStringLiteral("Settings"));
+    capsule.setToolTip(QStringLiteral("Schließen"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&hover)->text(QAccessible::Name),
+              QStringLiteral("Settings"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&capsule)->text(QAccessible::Name),
+              QStringLiteral("Schließen"))
+        << "follows a new language";
 }
 
 TEST(Box, ShowsTrimmedTextOrThePlaceholder) {

@@ -3,6 +3,7 @@
 #include "app/ui/theme/material_icons.h"
 #include "app/ui/theme/tones.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -38,6 +39,12 @@ void CapsuleIconButton::paintEvent(QPaintEvent*) {
     p.setPen(theme::Tones::icon());
     p.setFont(theme::MaterialIcons::font(int(std::lround(iconSize_))));
     p.drawText(rect(), Qt::AlignCenter, iconName_);
+}
+
+bool CapsuleIconButton::event(QEvent* event) {
+    // The icon alone tells a screen reader nothing; the tooltip names the button.
+    if (event->type() == QEvent::ToolTipChange) setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
 }
 
 }  // namespace tarvex::ui

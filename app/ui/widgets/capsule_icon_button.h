@@ -18,6 +18,7 @@ public:
     QSize sizeHint() const override { return {width_, kHeight}; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include "app/ui/theme/material_icons.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QPainter>
 
 namespace tarvex::ui {
@@ -72,6 +73,12 @@ void HoverIconButton::paintEvent(QPaintEvent*) {
     p.setPen(QColor(0, 0, 0));
     p.drawText(QRectF(-kIconSize / 2.0, -kIconSize / 2.0, kIconSize, kIconSize), Qt::AlignCenter,
                iconName_);
+}
+
+bool HoverIconButton::event(QEvent* event) {
+    // The icon alone tells a screen reader nothing; the tooltip names the button.
+    if (event->type() == QEvent::ToolTipChange) setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
 }
 
 }  // namespace tarvex::ui
