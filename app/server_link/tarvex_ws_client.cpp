@@ -2,6 +2,7 @@
 
 #include "app/preferences/voice_settings_snapshot.h"
 #include "app/server_link/app_config.h"
+#include "app/server_link/audio_chunk_frame.h"
 #include "app/server_link/auth_token_store.h"
 #include "app/support/log_categories.h"
 #include "common/json_limits.h"
@@ -56,55 +57,6 @@ std::optional<QString> optionalMemberText(const Json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::nullopt;
     return memberText(object, key);
-}
-
-// Appends `value` as a JSON string literal. Only the quote, the backslash and
-// control characters need escaping; everything else is copied as it is.
-void appendJsonString(QString& out, QStringView value) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += QLatin1Char('"');
-    qsizetype plainFrom = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t c = value[i].unicode();
-        if (c >= 0x20 && c != u'"' && c != u'\\') continue;
-        out += value.mid(plainFrom, i - plainFrom);
-        plainFrom = i + 1;
-        switch (c) {
-            case u'"':
-                out += QLatin1String("\\\"");
-                break;
-            case u'\\':
-                out += QLatin1String("\\\\");
-                break;
-            case u'\b':
-                out += QLatin1String("\\b");
-                break;
-            case u'\f':
-                out += QLatin1String("\\f");
-                break;
-            case u'\n':
-                out += QLatin1String("\\n");
-                break;
-            case u'\r':
-                out += QLatin1String("\\r");
-                break;
-            case u'\t':
-                out += QLatin1String("\\t");
-                break;
-            default:
-                out += QLatin1String("\\u00");
-                out += QLatin1Char(kHex[c >> 4]);
-                out += QLatin1Char(kHex[c & 0xF]);
-        }
-    }
-    out += value.mid(plainFrom);
-    out += QLatin1Char('"');
-}
-
-void appendOptionalMember(QString& out, const char* key, const QString& value) {
-    if (value.isEmpty()) return;
-    out += QLatin1String(",\"") + QLatin1String(key) + QLatin1String("\":");
-    appendJsonString(out, value);
 }
 
 void putIfNotEmpty(Json& object, const char* key, const QString& value) {
@@ -378,20 +330,7 @@ nlohmann::ordered_json TarvexWsClient::sttConfigMessage(const VoiceSettingsSnaps
 QString TarvexWsClient::audioChunkFrame(const QString& base64, const QString& language,
                                         const QString& sttMode, const QString& customPrompt,
                                         const QString& model, const QString& sttModel) {
-    QString frame;
-    frame.reserve(base64.size() + language.size() + sttMode.size() + customPrompt.size() +
-                  model.size() + sttModel.size() + 128);
-    frame += QLatin1String(R"({"type":"audio_chunk","data":)");
-    appendJsonString(frame, base64);
-    frame += QLatin1String(R"(,"language":)");
-    appendJsonString(frame, language);
-    frame += QLatin1String(R"(,"stt_mode":)");
-    appendJsonString(frame, sttMode);
-    appendOptionalMember(frame, "custom_prompt", customPrompt);
-    appendOptionalMember(frame, "model", model);
-    appendOptionalMember(frame, "stt_model", sttModel);
-    frame += QLatin1Char('}');
-    return frame;
+    return AudioChunkFrame::fromBase64(base64, {language, sttMode, customPrompt, model, sttModel});
 }
 
 nlohmann::ordered_json TarvexWsClient::answerRequestMessage(const AnswerRequest& r) {
@@ -432,6 +371,12 @@ void TarvexWsClient::sendAudioChunkB64(const QString& base64, const QString& lan
                                                                 : 0;
     const qint64 audioBytes = std::max<qint64>(1, base64.size() / 4 * 3 - padding);
     sendText(audioChunkFrame(base64, language, sttMode, customPrompt, model, sttModel), audioBytes);
+}
+
+void TarvexWsClient::sendAudioChunk(QByteArrayView pcm, const AudioChunkFields& fields) {
+    if (!isConnected_) return;
+    // An empty chunk still counts as audio, as its Base64 form does above.
+    sendText(AudioChunkFrame::fromPcm(pcm, fields), std::max<qint64>(1, pcm.size()));
 }
 
 void TarvexWsClient::flushTranscript(const QString& sttMode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/server_link/app_config.h"
+#include "app/server_link/audio_chunk_frame.h"
 #include "app/support/one_shot_timer.h"
 
 #include <QObject>
@@ -85,6 +86,8 @@ public:
     void sendAudioChunkB64(const QString& base64, const QString& language, const QString& sttMode,
                            const QString& customPrompt, const QString& model,
                            const QString& sttModel);
+    // The same frame from the raw PCM bytes, encoded straight into the frame's text.
+    void sendAudioChunk(QByteArrayView pcm, const AudioChunkFields& fields);
     void flushTranscript(const QString& sttMode);
     void requestAnswer(const AnswerRequest& request);
 
@@ -100,8 +103,7 @@ public:
     void handleMessage(const QString& frame);
 
     // Message builders, exposed for tests and measurements.
-    // The "audio_chunk" frame, written directly: it goes out several times a
-    // second and its base64 payload needs no JSON escaping.
+    // The "audio_chunk" frame for Base64 text (AudioChunkFrame writes it).
     static QString audioChunkFrame(const QString& base64, const QString& language,
                                    const QString& sttMode, const QString& customPrompt,
                                    const QString& model, const QString& sttModel);

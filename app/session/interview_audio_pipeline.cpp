@@ -54,9 +54,9 @@ void InterviewViewModel::sendPcmChunk(const QByteArray& bytes, const QString& st
         bufferPendingAudio(bytes);
         return;
     }
-    services_.ws->sendAudioChunkB64(QString::fromLatin1(bytes.toBase64()), selectedLanguage_,
-                                    sttMode, customPrompt_.trimmed(), selectedModel_.trimmed(),
-                                    selectedSTTModel_.trimmed());
+    // The client encodes the audio straight into the frame; no Base64 text is made on the way.
+    services_.ws->sendAudioChunk(bytes, {selectedLanguage_, sttMode, customPrompt_.trimmed(),
+                                         selectedModel_.trimmed(), selectedSTTModel_.trimmed()});
 }
 
 void InterviewViewModel::bufferPendingAudio(const QByteArray& bytes) {

@@ -1,6 +1,8 @@
-// Cost of turning one second of 48 kHz stereo float loopback audio into 16 kHz mono
-// int16 chunks, next to copying the same bytes, so the conversion reads as a ratio.
+// Cost of turning one second of 48 kHz stereo float loopback audio into 16 kHz mono int16 chunks:
+// `x_realtime` is how many seconds of audio one second of CPU converts, and `ratio_to_copy` the
+// cost in units of copying the same bytes in the same run.
 #include "host/loopback/loopback_pcm_converter.h"
+#include "tests/bench/cpu_ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,14 +28,18 @@ std::vector<float> oneSecond() {
     return samples;
 }
 
+void copyOneSecond(const std::vector<float>& source, std::vector<float>& target) {
+    std::memcpy(target.data(), source.data(), source.size() * sizeof(float));
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+}
+
 void PlainCopy(benchmark::State& state) {
     const std::vector<float> source = oneSecond();
     std::vector<float> target(source.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size() * sizeof(float));
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
+    const tarvex::bench::CpuTimer timer;
+    for (auto _ : state) copyOneSecond(source, target);
+    tarvex::bench::recordBaseline("copy", timer.secondsPerIteration(state));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * sizeof(float)));
 }
 BENCHMARK(PlainCopy);
@@ -47,6 +53,7 @@ void ConvertOneSecond(benchmark::State& state) {
         bytesOut += chunk.size();
         benchmark::DoNotOptimize(chunk.data());
     };
+    const tarvex::bench::CpuTimer timer;
     for (auto _ : state) {
         converter.reset({kRate, kChannels, true, 32}, 600);
         const auto* bytes = reinterpret_cast<const std::byte*>(source.data());
@@ -57,7 +64,15 @@ void ConvertOneSecond(benchmark::State& state) {
             converter.resample(running, sink);
         }
     }
-    benchmark::DoNotOptimize(bytesOut);
+    const double seconds = timer.secondsPerIteration(state);
+    state.counters["x_realtime"] = 1.0 / seconds;
+    std::vector<float> target(source.size());
+    tarvex::bench::reportRatio(
+        state, "ratio_to_copy", seconds,
+        tarvex::bench::baselineOrMeasure("copy", [&] { copyOneSecond(source, target); }));
+    // Each second fills one 600 ms chunk of 16-bit samples; the next reset drops the rest.
+    if (bytesOut != size_t(state.iterations()) * 600 * 16 * 2)
+        state.SkipWithError("audio was lost");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size() * sizeof(float)));
 }
 BENCHMARK(ConvertOneSecond);
