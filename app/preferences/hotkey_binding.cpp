@@ -15,10 +15,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The member as text, the way a scripting language prints it: strings as they
-// are, everything else in its JSON form; an absent member is the empty text.
+// are, scalars in their JSON form; an absent member is the empty text. An array or object never
+// reads as a usage or "true", so it is not written out: dumping recurses once per level.
 QString memberText(const Json& object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end()) return {};
+    if (it == object.end() || it->is_structured()) return {};
     if (it->is_string()) return QString::fromStdString(it->get<std::string>());
     return QString::fromStdString(it->dump(-1, ' ', false, Json::error_handler_t::replace));
 }

@@ -1,5 +1,7 @@
 #include "voice_settings_snapshot.h"
 
+#include "common/json_limits.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -48,10 +50,11 @@ bool matches(const VoiceSettingsSnapshot& s, const LegacySet& set, bool agc) {
 }
 
 // The text form of a member as a scripting language would print it; an absent
-// member is the empty text.
+// member is the empty text. An array or object never reads as a number, a boolean or a mode, so
+// it is not written out: dumping recurses once per level of nesting.
 std::string memberText(const Json& object, const char* key) {
     const auto it = object.find(key);
-    if (it == object.end()) return {};
+    if (it == object.end() || it->is_structured()) return {};
     if (it->is_string()) return it->get<std::string>();
     return it->dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -248,8 +251,11 @@ std::optional<VoiceSettingsSnapshot> VoiceSettingsSnapshot::tryFromJson(
 }
 
 std::optional<VoiceSettingsSnapshot> VoiceSettingsSnapshot::tryParseJson(const QString& text) {
+    const std::string utf8 = text.toStdString();
+    // Deeper than any record, and copying or printing such a value recurses once per level.
+    if (!jsonNestingWithin(utf8)) return std::nullopt;
     try {
-        const Json j = Json::parse(text.toStdString());
+        const Json j = Json::parse(utf8);
         return tryFromJson(j);
     } catch (const std::exception&) {
         return std::nullopt;

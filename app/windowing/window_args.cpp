@@ -1,5 +1,7 @@
 #include "window_args.h"
 
+#include "common/json_limits.h"
+
 namespace tarvex {
 
 namespace {
@@ -79,8 +81,11 @@ QString WindowArgs::encode() const {
 WindowArgs WindowArgs::parse(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return {};
+    const std::string utf8 = trimmed.toStdString();
+    // The payload is copied and printed, both recursing once per level: a deep one is refused.
+    if (!jsonNestingWithin(utf8)) return {};
     try {
-        const auto j = nlohmann::ordered_json::parse(trimmed.toStdString());
+        const auto j = nlohmann::ordered_json::parse(utf8);
         if (!j.is_object()) return {};
 
         WindowKind kind = WindowKind::main;

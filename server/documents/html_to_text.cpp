@@ -258,7 +258,9 @@ private:
         }
         if (atLineStart_) {
             if (marker_) {
-                out_ += QString(2 * std::max(listDepth_ - 1, 0), u' ') + QStringLiteral("- ");
+                // A nested list that opens the text has no item above it to be indented under.
+                const int indent = out_.isEmpty() ? 0 : 2 * std::max(listDepth_ - 1, 0);
+                out_ += QString(indent, u' ') + QStringLiteral("- ");
                 marker_ = false;
             }
         } else if (separator_) {

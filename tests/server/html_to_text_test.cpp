@@ -42,6 +42,8 @@ TEST(HtmlToText, KeepsOnlyTheReadableText) {
          "<p>Requirements:</p><ul><li>C++20</li><li>Qt <b>6</b><ul><li>Widgets</li>"
          "<li><p>Network</p></li></ul></li></ul><ol><li>Apply</li></ol><p>Thanks</p>",
          "Requirements:\n\n- C++20\n- Qt 6\n  - Widgets\n  - Network\n\n- Apply\n\nThanks"},
+        {"a nested list opening the page, its outer item empty: the text still starts trimmed",
+         "<ul><li><ul><li>x</li><li>y</li></ul></li><li>z</li></ul>", "- x\n  - y\n- z"},
         {"line breaks, at most one blank line", "a<br>b<br><br><br><br>c<br>", "a\nb\n\nc"},
         {"table cells joined, rows on lines",
          "<table><tr><th>Location</th><td>Berlin</td><td>Remote</td></tr>"

@@ -66,6 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
         return "case" + std::to_string(p.index);
     });
 
+TEST(HotkeyBinding, DeeplyNestedMembersAreRejectedWithoutRecursing) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    EXPECT_EQ(HotkeyBinding::fromJson(Json::parse(R"({"usbHidUsage":)" + deep + "}")),
+              std::nullopt);
+    const auto binding =
+        HotkeyBinding::fromJson(Json::parse(R"({"usbHidUsage":458760,"ctrl":)" + deep + "}"));
+    ASSERT_TRUE(binding.has_value());
+    EXPECT_FALSE(binding->ctrl);
+}
+
 TEST(HotkeyBinding, FromValueAppliesTheSameRulesToCallArguments) {
     const ValueMap argument{{"action", "getAnswer"},
                             {"usbHidUsage", int32_t(458760)},

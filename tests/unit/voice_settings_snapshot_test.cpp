@@ -239,6 +239,18 @@ TEST(VoiceSettingsSnapshot, ParseJsonGivesNothingForUndecodableText) {
               dictationDefaults());
 }
 
+TEST(VoiceSettingsSnapshot, DeeplyNestedMembersFallBackWithoutRecursing) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    // As text: refused before it is parsed.
+    EXPECT_EQ(VoiceSettingsSnapshot::tryParseJson(
+                  QString::fromStdString(R"({"mode":"dictation","minFlushBytes":)" + deep + "}")),
+              std::nullopt);
+    // As a value (parsed by someone else): the nested member falls back to its default. (Its
+    // object holds one more member only: a reallocating ordered_json copies members, recursing.)
+    const Json value = Json::parse(R"({"mode":"dictation","minFlushBytes":)" + deep + "}");
+    EXPECT_EQ(VoiceSettingsSnapshot::tryFromJson(value), dictationDefaults());
+}
+
 struct LegacyCase {
     const char* name;
     VoiceSettingsSnapshot stored;

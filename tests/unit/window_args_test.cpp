@@ -64,6 +64,19 @@ TEST(WindowArgs, EveryKindSurvivesEncodeAndParse) {
     }
 }
 
+TEST(WindowArgs, ADeeplyNestedPayloadIsRefusedNotCopied) {
+    // Deep enough that copying or printing the payload would overflow the stack.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const QString text = QString::fromStdString(
+        R"({"kind":"answer","mainWindowId":"7","payload":{"a":)" + deep + "}}");
+    EXPECT_EQ(WindowArgs::parse(text), WindowArgs());
+    // Ordinary nesting still reads.
+    const WindowArgs shallow =
+        WindowArgs::parse(QStringLiteral(R"({"kind":"answer","payload":{"a":[[[{"b":[1]}]]]}})"));
+    EXPECT_EQ(shallow.kind(), WindowKind::answer);
+    EXPECT_EQ(shallow.payload().dump(), R"({"a":[[[{"b":[1]}]]]})");
+}
+
 TEST(WindowArgs, CopyWithCanClearTheId) {
     const WindowArgs a(WindowKind::history, QString("3"));
     EXPECT_EQ(a.copyWith(std::nullopt, std::optional<QString>()).mainWindowId(), std::nullopt);

@@ -28,8 +28,8 @@ public:
     // Inserts or replaces; a replaced key keeps its position.
     void insert(const QString& key, Value value);
     bool remove(const QString& key);
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const;
+    bool empty() const;
 
     std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
     std::vector<Entry>::const_iterator end() const { return entries_.end(); }
@@ -90,5 +90,13 @@ private:
                  ValueMap>
         data_;
 };
+
+// Defined once Value is complete: clang instantiates the vector's members where they are used.
+inline std::size_t ValueMap::size() const {
+    return entries_.size();
+}
+inline bool ValueMap::empty() const {
+    return entries_.empty();
+}
 
 }  // namespace tarvex
