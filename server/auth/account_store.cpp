@@ -131,20 +131,34 @@ AccountStore::AccountStore(QString sqlitePath) : path_(std::move(sqlitePath)) {
     addTokenGenerationColumn();
 }
 
-// Databases from before token generations get the column, every existing account at 0.
+// Databases from before token generations get the column, every existing account at 0. Another
+// process may be setting up the same new file at this moment (two `--create-user` runs): the
+// check and the change are one write transaction, so the second one finds the column.
 void AccountStore::addTokenGenerationColumn() {
-    Statement columns = prepare(db_.get(), "PRAGMA table_info(accounts)");
-    while (sqlite3_step(columns.get()) == SQLITE_ROW) {
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
-        if (name && std::strcmp(name, "token_generation") == 0) return;
-    }
-    char* error = nullptr;
-    if (sqlite3_exec(db_.get(),
-                     "ALTER TABLE accounts ADD COLUMN token_generation INTEGER NOT NULL DEFAULT 0",
-                     nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string detail = error ? error : "";
+    const auto run = [this](const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &error) == SQLITE_OK) return;
+        const std::string detail = error ? error : sqlite3_errmsg(db_.get());
         sqlite3_free(error);
         fail("cannot set up account database", path_, detail.c_str());
+    };
+    run("BEGIN IMMEDIATE");
+    try {
+        bool present = false;
+        {
+            Statement columns = prepare(db_.get(), "PRAGMA table_info(accounts)");
+            while (!present && sqlite3_step(columns.get()) == SQLITE_ROW) {
+                const auto* name =
+                    reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 1));
+                present = name && std::strcmp(name, "token_generation") == 0;
+            }
+        }
+        if (!present)
+            run("ALTER TABLE accounts ADD COLUMN token_generation INTEGER NOT NULL DEFAULT 0");
+        run("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 

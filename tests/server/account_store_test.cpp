@@ -3,9 +3,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,6 +55,37 @@ TEST_F(AccountStoreTest, RefusesDuplicateNamesAndKeepsOriginalPassword) {
     EXPECT_FALSE(store.createAccount("  alice  ", "second password"));
     EXPECT_TRUE(store.verify("alice", "first password"));
     EXPECT_FALSE(store.verify("alice", "second password"));
+}
+
+TEST(AccountStoreSetUp, TwoProgramsOpeningANewFileAtOnceBothSucceed) {
+    // Two `--create-user` runs on a fresh data folder set up the same file together.
+    for (int round = 0; round < 20; ++round) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("accounts.sqlite"));
+        std::atomic<int> ready{0};
+        std::atomic<int> failures{0};
+        std::string lastError;
+        std::mutex errorMutex;
+        auto open = [&] {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            try {
+                tarvex::server::AccountStore store(path);
+            } catch (const std::exception& e) {
+                ++failures;
+                std::lock_guard lock(errorMutex);
+                lastError = e.what();
+            }
+        };
+        std::thread first(open);
+        std::thread second(open);
+        first.join();
+        second.join();
+        ASSERT_EQ(failures.load(), 0) << "round " << round << ": " << lastError;
+        tarvex::server::AccountStore reopened(path);
+        EXPECT_TRUE(reopened.createAccount(QStringLiteral("ana"), QStringLiteral("a long password")));
+    }
 }
 
 TEST_F(AccountStoreTest, PersistsAcrossReopen) {
