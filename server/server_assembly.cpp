@@ -3,11 +3,13 @@
 #include "common/unix_signal_quit.h"
 #include "server/answers/answer_backend.h"
 #include "server/answers/openai_chat_answer_backend.h"
+#include "server/answers/scripted_answer_backend.h"
 #include "server/auth/token_signer.h"
 #include "server/server_commands.h"
 #include "server/server_options.h"
 #include "server/speech/openai_transcription_recognizer.h"
 #include "server/speech/pocketsphinx_recognizer.h"
+#include "server/speech/scripted_recognizer.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,6 +28,7 @@ namespace tarvex::server {
 namespace {
 
 std::shared_ptr<AnswerBackend> makeAnswerBackend(const ServerOptions& options) {
+    if (options.scriptedBackends) return std::make_shared<ScriptedAnswerBackend>();
     if (!options.chat) return std::make_shared<HintAnswerBackend>();
     auto backend = std::make_shared<OpenAiChatAnswerBackend>(*options.chat);
     QTextStream(stderr) << "tarvex-server: answers from "
@@ -37,6 +40,13 @@ std::shared_ptr<AnswerBackend> makeAnswerBackend(const ServerOptions& options) {
 // Nothing when the offline model cannot be loaded: the server still answers and signs in, it just
 // cannot transcribe.
 std::shared_ptr<SpeechRecognizer> makeRecognizer(const ServerOptions& options) {
+    if (options.scriptedBackends) {
+        QTextStream(stderr) << "tarvex-server: SCRIPTED BACKENDS for benchmarks and tests: every "
+                               "segment is heard as '"
+                            << ScriptedRecognizer::kTranscript
+                            << "' and every question gets a fixed answer\n";
+        return std::make_shared<ScriptedRecognizer>();
+    }
     if (options.transcription) {
         auto recognizer = std::make_shared<OpenAiTranscriptionRecognizer>(*options.transcription);
         QTextStream(stderr) << "tarvex-server: speech recognition by "

@@ -165,9 +165,16 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
         "Seconds to wait for an OpenAI-compatible service before giving up (env "
         "TARVEX_SERVER_BACKEND_TIMEOUT; default 60).",
         "SECONDS");
+    const QCommandLineOption scriptedBackends(
+        "scripted-backends",
+        "Benchmarks and tests only: hear every speech segment as the text 'scripted transcript' "
+        "and answer every question with 'scripted answer', at once, instead of recognising and "
+        "answering. No environment variable sets this, so a deployment cannot get it by "
+        "accident.");
     parser.addOptions({help, version, listen, dataDir, createUser, issueToken, deleteUser,
                        revokeTokens, allowSignup, allowPrivateFetch, stt.url, stt.model,
-                       stt.keyFile, answer.url, answer.model, answer.keyFile, backendTimeout});
+                       stt.keyFile, answer.url, answer.model, answer.keyFile, backendTimeout,
+                       scriptedBackends});
 
     ParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -238,6 +245,11 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
     if (error.isEmpty())
         o.chat = endpointConfig(parser, answer, QStringLiteral("answer"), answerDefaultModel,
                                 timeout, error);
+    o.scriptedBackends = parser.isSet(scriptedBackends);
+    if (error.isEmpty() && o.scriptedBackends && (o.transcription || o.chat))
+        error = QStringLiteral(
+            "--scripted-backends: cannot be combined with a recognition or answer service "
+            "(--stt-url, --answer-url or their environment variables)\n");
     if (!error.isEmpty()) {
         result.output = error;
         result.exitCode = 2;

@@ -26,6 +26,9 @@ struct ServerOptions {
     // defaults.
     std::optional<OpenAiEndpointConfig> transcription;
     std::optional<OpenAiEndpointConfig> chat;
+    // Benchmarks and tests only: a fixed transcript and a fixed answer, at once, instead of any
+    // recogniser or answer service. Only ever from the command line.
+    bool scriptedBackends = false;
 };
 
 struct ParsedOptions {

@@ -1,11 +1,12 @@
-// The tarvex-server program itself: its data folder, its account commands, and serving under a
-// low limit of open files.
+// The tarvex-server program itself: its data folder, its account commands, serving under a low
+// limit of open files, and its scripted backends for benchmarks.
 #include "tests/server/server_binary.h"
 #include "server/auth/account_store.h"
 #include "server/auth/signing_key.h"
 #include "server/auth/token_authority.h"
 #include "server/auth/token_signer.h"
 #include "tests/server/raw_http.h"
+#include "tests/server/ws_peer.h"
 #include "tests/support/await.h"
 
 #include <gmock/gmock.h>
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -192,4 +194,49 @@ TEST(ServerBinary, UnderALowDescriptorLimitRefusesTheExcessAndServesAgain) {
     ::kill(pid_t(server.processId()), SIGTERM);
     EXPECT_TRUE(server.waitForFinished(10000));
     EXPECT_EQ(server.exitCode(), 0);
+}
+
+// The benchmark backends, asked for on the command line, answer through the real session path
+// and say loudly that they are on.
+TEST(ServerBinary, ScriptedBackendsTranscribeAndAnswerWithFixedText) {
+    QTemporaryDir root;
+    const QString dir = root.filePath("data");
+    ASSERT_EQ(runServer({"--data-dir", dir, "--create-user", "ana"}, "long enough pw\n").exitCode,
+              0);
+    const QString token = runServer({"--data-dir", dir, "--issue-token", "ana"}).out.trimmed();
+    QProcess server;
+    server.start(tarvex::test::serverBinary(),
+                 {"--listen", "127.0.0.1:0", "--data-dir", dir, "--scripted-backends"});
+    ASSERT_TRUE(runUntil([&] {
+        return server.canReadLine() || server.state() == QProcess::NotRunning;
+    })) << server.readAllStandardError().toStdString();
+    const QByteArray line = server.readLine().trimmed();
+    ASSERT_TRUE(line.startsWith("listening on ")) << line.toStdString();
+    const quint16 port = quint16(line.mid(line.lastIndexOf(':') + 1).toUInt());
+
+    tarvex::test::WsPeer peer;
+    ASSERT_TRUE(peer.open(port, "Bearer " + token.toLatin1()));
+    QByteArray tone(48000, Qt::Uninitialized);  // 1.5 s, loud enough to count as speech
+    auto* samples = reinterpret_cast<qint16*>(tone.data());
+    for (qsizetype i = 0; i < tone.size() / 2; ++i)
+        samples[i] = qint16(3000 * std::sin(2 * M_PI * 440 * double(i) / 16000.0));
+    peer.socket.sendTextMessage(
+        QStringLiteral(R"({"type":"audio_chunk","data":"%1","stt_mode":"interview"})")
+            .arg(QString::fromLatin1(tone.toBase64())));
+    peer.socket.sendTextMessage(R"({"type":"flush_transcript","stt_mode":"interview"})");
+    peer.socket.sendTextMessage(
+        R"({"type":"get_answer","request_id":"q1","context":[{"speaker":"interviewer","text":"Why Rust?"}]})");
+    ASSERT_TRUE(runUntil([&] {
+        return !peer.framesOfType("transcript").empty() && !peer.framesOfType("answer").empty();
+    })) << peer.frames.join('\n').toStdString();
+    EXPECT_EQ(peer.framesOfType("transcript").front().value("text", ""), "scripted transcript");
+    const nlohmann::json answer = peer.framesOfType("answer").front();
+    EXPECT_EQ(answer.value("question", ""), "Why Rust?");
+    EXPECT_EQ(answer.value("response", ""), "scripted answer");
+    EXPECT_EQ(answer.value("request_id", ""), "q1");
+    EXPECT_TRUE(peer.framesOfType("error").empty()) << peer.frames.join('\n').toStdString();
+
+    ::kill(pid_t(server.processId()), SIGTERM);
+    EXPECT_TRUE(server.waitForFinished(10000));
+    EXPECT_THAT(server.readAllStandardError().toStdString(), HasSubstr("SCRIPTED BACKENDS"));
 }

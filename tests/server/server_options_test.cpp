@@ -96,3 +96,29 @@ TEST(ServerOptions, BadBackendSettingsStopWithAClearMessage) {
         EXPECT_THAT(parsed.output.toStdString(), HasSubstr(c.message));
     }
 }
+
+TEST(ServerOptions, ScriptedBackendsOnlyByTheirFlagAndNeverWithRealServices) {
+    ScopedEnv stt("TARVEX_SERVER_STT_URL", nullptr);
+    ScopedEnv answer("TARVEX_SERVER_ANSWER_URL", nullptr);
+    {
+        ScopedEnv lookalike("TARVEX_SERVER_SCRIPTED_BACKENDS", "1");
+        const ParsedOptions plain = parse({});
+        ASSERT_TRUE(plain.options);
+        EXPECT_FALSE(plain.options->scriptedBackends) << "the environment cannot switch it on";
+    }
+    const ParsedOptions scripted = parse({"--scripted-backends"});
+    ASSERT_TRUE(scripted.options) << scripted.output.toStdString();
+    EXPECT_TRUE(scripted.options->scriptedBackends);
+
+    for (const QStringList& args :
+         {QStringList{"--scripted-backends", "--stt-url", "http://a.b"},
+          QStringList{"--answer-url", "http://a.b", "--scripted-backends"}}) {
+        const ParsedOptions parsed = parse(args);
+        EXPECT_FALSE(parsed.options) << args.join(' ').toStdString();
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_THAT(parsed.output.toStdString(),
+                    HasSubstr("--scripted-backends: cannot be combined"));
+    }
+    ScopedEnv sttFromEnv("TARVEX_SERVER_STT_URL", "http://127.0.0.1:9000");
+    EXPECT_FALSE(parse({"--scripted-backends"}).options);
+}
