@@ -142,6 +142,23 @@ TEST(SubwindowRoot, UpdatesThatAreNotAJsonObjectLeaveTheStateAndAnswerOk) {
     EXPECT_FALSE(r.root->stateMap().contains("statusMessage")) << "a push replaces the whole state";
 }
 
+TEST(SubwindowRoot, OnlyTheSpeechOutputWindowKeepsTheVoiceList) {
+    const Value update(QStringLiteral(
+        R"({"currentAnswer":"A","ttsVoices":[{"name":"v1","locale":"en"},{"name":"v2"}],"tts":{}})"));
+    for (WindowKind kind : {WindowKind::history, WindowKind::answer, WindowKind::settings}) {
+        SCOPED_TRACE(windowKindName(kind).toStdString());
+        SubwindowRig r(kind);
+        r.send(calls::kUpdate, update);
+        EXPECT_EQ(r.root->stateMap().value("currentAnswer", ""), "A");
+        EXPECT_TRUE(r.root->stateMap().contains("tts"));
+        EXPECT_FALSE(r.root->stateMap().contains("ttsVoices"));
+    }
+    SubwindowRig tts(WindowKind::ttsSettings);
+    tts.send(calls::kUpdate, update);
+    ASSERT_TRUE(tts.root->stateMap().contains("ttsVoices"));
+    EXPECT_EQ(tts.root->stateMap()["ttsVoices"].size(), 2u);
+}
+
 TEST(SubwindowRoot, ABlankTitleIsIgnored) {
     SubwindowRig r(WindowKind::settings);
     r.send(calls::kWindowSetTitle, Value(QStringLiteral(" Settings ")));

@@ -165,8 +165,17 @@ QCoro::Task<> SubwindowRoot::init() {
 }
 
 bool SubwindowRoot::replaceState(const QString& json) {
-    nlohmann::ordered_json parsed =
-        nlohmann::ordered_json::parse(json.toStdString(), nullptr, /*allow_exceptions=*/false);
+    using Json = nlohmann::ordered_json;
+    // Only the speech-output window shows the voices, and the list can hold thousands of them
+    // (speech-dispatcher names every variant of every language): the other windows skip it
+    // while parsing instead of building it on every push.
+    const bool keepVoices = args_.kind() == WindowKind::ttsSettings;
+    const Json::parser_callback_t skipVoices = [keepVoices](int depth, Json::parse_event_t event,
+                                                            Json& value) {
+        return keepVoices || depth != 1 || event != Json::parse_event_t::key ||
+               value != "ttsVoices";
+    };
+    Json parsed = Json::parse(json.toStdString(), skipVoices, /*allow_exceptions=*/false);
     if (!parsed.is_object()) return false;
     stateMap_ = std::move(parsed);
     redraw();
