@@ -9,7 +9,8 @@ start_x11_session() {
         fi
     done
     export DISPLAY=":${n}"
-    Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    # No screen saver and no power saving: a long test run must never find the screen blanked.
+    Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp -s 0 -dpms >/dev/null 2>&1 &
     X11_SESSION_XVFB=$!
     local i
     for i in $(seq 1 100); do
@@ -20,6 +21,7 @@ start_x11_session() {
         echo "x11-session: Xvfb did not start on $DISPLAY" >&2
         return 1
     fi
+    xset s off s noblank -dpms >/dev/null 2>&1 || true
     openbox --sm-disable >/dev/null 2>&1 &
     X11_SESSION_WM=$!
     # openbox announces itself on the root window once it manages windows.
