@@ -268,6 +268,15 @@ class Session:
                 self.screenshot("failure")
             except Exception:
                 pass
+            # What the overlay showed, hidden controls and their states included.
+            if self.program is not None and self.program.poll() is None:
+                try:
+                    tree = self.ui.dump("tarvex")
+                except Exception as e:  # the bridge's errors have no common type
+                    tree = "reading the overlay failed: %s" % e
+                with open(os.path.join(self.artifacts, "overlay-tree.txt"), "w") as f:
+                    f.write(tree + "\n")
+                print("--- the overlay at the failure ---\n" + tree, flush=True)
         # speech-dispatcher, started by the program for speech output, keeps its pid here.
         pidfile = os.path.join(self.runtime_dir, "speech-dispatcher", "pid",
                                "speech-dispatcher.pid")
@@ -303,7 +312,7 @@ def main(scenarios):
         scenarios[name](session)
         failed = False
     except Failure as e:
-        print("FAIL: %s" % e, flush=True)
+        session.log("FAIL: %s" % e)
     finally:
         session.close(failed)
     if failed:

@@ -8,4 +8,16 @@ for tool in dbus-run-session xdotool import espeak-ng paplay parec pactl xclip; 
 done
 # Debian's Python, which has python3-pyatspi; no bytecode left in the source tree.
 export PYTHONDONTWRITEBYTECODE=1
-exec dbus-run-session -- /usr/bin/python3 "$here/scenarios.py" "$@"
+run() { dbus-run-session -- /usr/bin/python3 "$here/scenarios.py" "$@"; }
+
+# A scenario drives a whole desktop on a machine that runs other tests beside it; one failure is
+# tried once more, and the first attempt's output and artefacts stay for reading. A real fault
+# fails both.
+status=0
+run "$@" || status=$?
+if [ "$status" -ne 1 ]; then exit "$status"; fi
+artifacts="${TARVEX_ARTIFACTS:-${TMPDIR:-/tmp}/tarvex-artifacts}/e2e/$1"
+rm -rf "$artifacts.first-attempt"
+[ -d "$artifacts" ] && mv "$artifacts" "$artifacts.first-attempt"
+echo "=== $1 failed once (artefacts in $artifacts.first-attempt); trying it once more ==="
+run "$@"

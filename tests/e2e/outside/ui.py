@@ -68,6 +68,27 @@ class Ui:
         walk(window)
         return out
 
+    def dump(self, window_name):
+        """Every node of a window, hidden ones too, with the states a failure is read by."""
+        window = self.windows().get(window_name)
+        if window is None:
+            return "no window %r" % window_name
+        states = (("visible", self.pyatspi.STATE_VISIBLE), ("showing", self.pyatspi.STATE_SHOWING),
+                  ("enabled", self.pyatspi.STATE_ENABLED))
+        lines = []
+
+        def walk(acc, depth):
+            state = acc.getState()
+            flags = ",".join(n for n, s in states if state.contains(s))
+            lines.append("%s%s %r [%s]" % ("  " * depth, acc.getRoleName(), acc.name or "", flags))
+            for i in range(acc.childCount):
+                child = acc.getChildAtIndex(i)
+                if child is not None:
+                    walk(child, depth + 1)
+
+        walk(window, 0)
+        return "\n".join(lines)
+
     def texts(self, window_name):
         return [n[1] or n[2] for n in self.nodes(window_name) if n[1] or n[2]]
 
