@@ -134,7 +134,7 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     }
     if (path == QLatin1String("/auth") || path.startsWith(QLatin1String("/auth/")))
         return signIn_.handle(request, socket,
-                              [this, &request, socket] { return makeResponder(request, socket); });
+                              [&request, socket] { return makeResponder(request, socket); });
     if (path == QLatin1String("/healthz")) {
         respondJson(request, socket, QHttpServerResponder::StatusCode::Ok, R"({"status":"ok"})");
         return true;
@@ -169,6 +169,9 @@ void AssistantServer::acceptWebSockets() {
     while (hasPendingWebSocketConnections()) {
         std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
         if (!socket) continue;
+        // A client may close right behind its upgrade request; its socket handled that close
+        // while it waited here, and will never say so again.
+        if (socket->state() != QAbstractSocket::ConnectedState) continue;
         // Checked again on the socket itself: the upgrade was approved for its request.
         const auto token = bearerToken(socket->request().rawHeader("Authorization"));
         const auto who = token && verifier_ ? verifier_(*token) : std::nullopt;

@@ -76,6 +76,9 @@ WsSession::WsSession(std::unique_ptr<QWebSocket> socket, QString account, Sessio
     connect(socket_.get(), &QWebSocket::binaryMessageReceived, this,
             [this](const QByteArray& frame) { withinBudget(frame.size()); });
     connect(socket_.get(), &QWebSocket::disconnected, this, &WsSession::finished);
+    // A socket that is gone already will not say so again.
+    if (socket_->state() == QAbstractSocket::UnconnectedState)
+        QMetaObject::invokeMethod(this, &WsSession::finished, Qt::QueuedConnection);
 }
 
 WsSession::~WsSession() {

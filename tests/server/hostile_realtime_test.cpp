@@ -16,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -389,6 +390,40 @@ TEST_F(HostileFixture, AnAccountHasAFewRealtimeConnectionsAtMost) {
     ASSERT_TRUE(runUntil([&] {
         return server->sessionCount() == AssistantServer::kMaxSessionsPerAccount;
     })) << "three of eve's and bob's";
+    WsPeer back;
+    ASSERT_TRUE(back.open(port, bearer("eve")));
+    EXPECT_TRUE(stillAnswers(back));
+}
+
+// A client may send its frames, its close frame included, right behind the upgrade request
+// and go before the server has even answered. Such a connection must not stay counted as a
+// session: a few of them would lock the account out of the realtime link for good.
+TEST_F(HostileFixture, ClosingRightBehindTheUpgradeLeavesNoSessionBehind) {
+    start();
+    const QByteArray upgrade =
+        "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\nAuthorization: " +
+        bearer("eve") + "\r\n\r\n";
+    // A masked close frame with the code 1000, as a client must send it.
+    const char mask[4] = {0x11, 0x22, 0x33, 0x44};
+    QByteArray close("\x88\x82", 2);
+    close.append(mask, 4);
+    close.append(char(0x03 ^ mask[0]));
+    close.append(char(0xe8 ^ mask[1]));
+    for (int i = 0; i < AssistantServer::kMaxSessionsPerAccount + 2; ++i) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write(upgrade + close);
+        // The server answers the close and ends the connection itself.
+        ASSERT_TRUE(runUntil([&] {
+            socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }));
+        ASSERT_TRUE(runUntil([&] { return server->sessionCount() == 0; }))
+            << "attempt " << i << ": " << server->sessionCount() << " sessions left";
+    }
     WsPeer back;
     ASSERT_TRUE(back.open(port, bearer("eve")));
     EXPECT_TRUE(stillAnswers(back));
