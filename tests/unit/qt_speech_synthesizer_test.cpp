@@ -98,19 +98,19 @@ TEST_F(RealSpeechFixture, ListsVoicesAndSpeaksToTheEndOfTheUtterance) {
     // speak() returns only once speech-dispatcher reports the end of speech; a
     // failure would be swallowed, so the engine's state tells them apart.
     bool spoke = false;
-    QObject::connect(real->findChild<QTextToSpeech*>(), &QTextToSpeech::stateChanged, real,
-                     [&spoke](QTextToSpeech::State s) {
+    QTextToSpeech::State last = QTextToSpeech::Ready;
+    QObject::connect(real, &QtSpeechSynthesizer::engineStateChanged, real,
+                     [&spoke, &last](QTextToSpeech::State s) {
                          if (s == QTextToSpeech::Speaking) spoke = true;
+                         last = s;
                      });
     await(service->speak("Tarvex speech test.", settings));
     EXPECT_TRUE(spoke) << "the engine never started speaking";
-    QTextToSpeech* engine = real->findChild<QTextToSpeech*>();
-    ASSERT_NE(engine, nullptr);
-    EXPECT_EQ(engine->state(), QTextToSpeech::Ready) << engine->errorString().toStdString();
-    EXPECT_EQ(
-        TtsService::voiceIdFromMap({{"name", engine->voice().name()},
-                                    {"locale", engine->voice().locale().name().replace('_', '-')}}),
-        id)
+    EXPECT_EQ(last, QTextToSpeech::Ready);
+    const QVoice selected = real->engineVoice();
+    EXPECT_EQ(TtsService::voiceIdFromMap({{"name", selected.name()},
+                                          {"locale", selected.locale().name().replace('_', '-')}}),
+              id)
         << "the chosen voice is selected";
 }
 
@@ -121,10 +121,8 @@ TEST_F(RealSpeechFixture, ANewReadingEndsAtItsOwnEndNotAtTheEndOfTheOneItReplace
     QtSpeechSynthesizer* real = owned.get();
     service = std::make_unique<TtsService>(std::move(owned));
     await(service->init());
-    QTextToSpeech* engine = real->findChild<QTextToSpeech*>();
-    ASSERT_NE(engine, nullptr);
     QList<QTextToSpeech::State> states;
-    QObject::connect(engine, &QTextToSpeech::stateChanged, real,
+    QObject::connect(real, &QtSpeechSynthesizer::engineStateChanged, real,
                      [&states](QTextToSpeech::State s) { states << s; });
 
     bool firstDone = false;
@@ -145,8 +143,31 @@ TEST_F(RealSpeechFixture, ANewReadingEndsAtItsOwnEndNotAtTheEndOfTheOneItReplace
     const QList<QTextToSpeech::State> after = states.mid(statesBefore);
     EXPECT_TRUE(after.contains(QTextToSpeech::Speaking)) << "returned before the second began";
     ASSERT_FALSE(after.isEmpty());
-    EXPECT_EQ(after.last(), QTextToSpeech::Ready);
-    EXPECT_EQ(engine->state(), QTextToSpeech::Ready) << "returned before the second ended";
+    EXPECT_EQ(after.last(), QTextToSpeech::Ready) << "returned before the second ended";
+}
+
+// Speech-dispatcher keeps its output modules, and the sound streams they hold open, while a
+// client is connected: an engine nobody uses is let go, and the next reading makes it again.
+TEST_F(RealSpeechFixture, AnEngineLeftUnusedIsLetGoAndTheNextReadingMakesItAgain) {
+    startSession(SpeechDispatcherSession::workingAudio());
+    if (IsSkipped() || HasFatalFailure()) return;
+    QtSpeechSynthesizerOptions o = options();
+    o.idleRelease = std::chrono::milliseconds(300);
+    auto owned = std::make_unique<QtSpeechSynthesizer>(o);
+    QtSpeechSynthesizer* real = owned.get();
+    service = std::make_unique<TtsService>(std::move(owned));
+    await(service->init());
+    ASSERT_FALSE(service->ttsVoices().isEmpty());
+    ASSERT_TRUE(runUntil([&] { return !real->hasEngine(); })) << "the unused engine was kept";
+
+    bool spoke = false;
+    QObject::connect(real, &QtSpeechSynthesizer::engineStateChanged, real,
+                     [&spoke](QTextToSpeech::State s) {
+                         if (s == QTextToSpeech::Speaking) spoke = true;
+                     });
+    await(service->speak("Back again.", TtsSettingsSnapshot()));
+    EXPECT_TRUE(spoke) << "the reading after the release was not spoken";
+    EXPECT_FALSE(service->ttsVoices().isEmpty()) << "the voices went with the engine";
 }
 
 // A speech-dispatcher whose audio output is missing accepts text and never
@@ -164,10 +185,12 @@ TEST_F(RealSpeechFixture, StopEndsAReadingThatWouldNeverEnd) {
         co_await synthesizer->speak(QStringLiteral("Nobody will hear this."));
         done = true;
     };
+    bool speaking = false;
+    QObject::connect(
+        synthesizer.get(), &QtSpeechSynthesizer::engineStateChanged, synthesizer.get(),
+        [&speaking](QTextToSpeech::State s) { speaking = s == QTextToSpeech::Speaking; });
     auto reading = read();
-    QTextToSpeech* engine = synthesizer->findChild<QTextToSpeech*>();
-    ASSERT_NE(engine, nullptr);
-    ASSERT_TRUE(runUntil([&] { return engine->state() == QTextToSpeech::Speaking; }));
+    ASSERT_TRUE(runUntil([&] { return speaking; }));
     tarvex::test::drainEvents();
     ASSERT_FALSE(done) << "the dead audio output let the reading end after all";
 

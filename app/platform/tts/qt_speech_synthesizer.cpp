@@ -3,10 +3,12 @@
 #include "app/support/callback_awaiter.h"
 #include "app/support/log_categories.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace tarvex {
@@ -42,87 +44,186 @@ double qtSpeechRate(double rate) {
     return (r - kNormalRate) / (kFastestRate - kNormalRate);
 }
 
+// Lives with the engine: only the engine's thread touches it.
+struct QtSpeechSynthesizer::EngineSide {
+    QString engineName;
+    QTextToSpeech* engine = nullptr;
+    // Why the last attempt to make the engine failed.
+    QString failure;
+
+    ~EngineSide() { delete engine; }
+
+    // The engine, made now if there is none; null when it cannot start.
+    QTextToSpeech* ensure(QtSpeechSynthesizer* owner) {
+        if (engine) return engine;
+        auto* created = engineName.isEmpty() ? new QTextToSpeech : new QTextToSpeech(engineName);
+        if (created->state() == QTextToSpeech::Error) {
+            failure = created->errorString();
+            delete created;
+            return nullptr;
+        }
+        // Reported on the owner's thread, in the order the engine gives them.
+        QObject::connect(created, &QTextToSpeech::stateChanged, owner,
+                         &QtSpeechSynthesizer::onStateChanged);
+        QObject::connect(created, &QTextToSpeech::errorOccurred, owner,
+                         [owner] { owner->finishUtterance(false); });
+        engine = created;
+        return created;
+    }
+
+    // Qt 6.4 lists voices per locale only; walk them all and put the engine back where it was.
+    QList<QVoice> readVoices() const {
+        const QLocale originalLocale = engine->locale();
+        const QVoice originalVoice = engine->voice();
+        QList<QVoice> all;
+        QSet<QString> seen;
+        auto add = [&](const QList<QVoice>& voices) {
+            for (const QVoice& v : voices) {
+                const QString key = v.name() + QLatin1Char('|') + v.locale().name();
+                if (seen.contains(key)) continue;
+                seen.insert(key);
+                all.append(v);
+            }
+        };
+        const QList<QLocale> locales = engine->availableLocales();
+        if (locales.isEmpty()) add(engine->availableVoices());
+        for (const QLocale& locale : locales) {
+            engine->setLocale(locale);
+            add(engine->availableVoices());
+        }
+        if (!locales.isEmpty()) {
+            engine->setLocale(originalLocale);
+            if (!originalVoice.name().isEmpty()) engine->setVoice(originalVoice);
+        }
+        return all;
+    }
+};
+
 QtSpeechSynthesizer::QtSpeechSynthesizer(QtSpeechSynthesizerOptions options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+    : QObject(parent), options_(std::move(options)), engineSide_(std::make_unique<EngineSide>()) {
+    engineSide_->engineName = options_.engine;
+#ifdef Q_OS_LINUX
+    thread_ = new QThread;
+    thread_->setObjectName(QStringLiteral("tarvex-speech"));
+    home_ = new QObject;
+    home_->moveToThread(thread_);
+    thread_->start();
+#else
+    home_ = new QObject(this);
+#endif
     watchdog_.setSingleShot(true);
     connect(&watchdog_, &QTimer::timeout, this, [this] {
         qCDebug(lcPlatform).noquote()
             << "[tts] speak failed: no end of speech within" << watchdog_.interval() << "ms";
-        if (engine_) engine_->stop();
+        stopEngine();
         finishUtterance(false);
     });
+    idle_.setSingleShot(true);
+    idle_.setInterval(options_.idleRelease);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        if (utterance_) {
+            touch();
+            return;
+        }
+        onEngineThread([](EngineSide& side) {
+            // One still reading (a reading nobody waits for) is left to finish.
+            if (!side.engine || side.engine->state() == QTextToSpeech::Speaking) return;
+            delete side.engine;
+            side.engine = nullptr;
+        });
+    });
+}
+
+void QtSpeechSynthesizer::touch() {
+    idle_.start();
 }
 
 QtSpeechSynthesizer::~QtSpeechSynthesizer() {
     // A speak() still waiting goes on (and ends) without us.
     finishUtterance(false);
+    if (thread_) {
+        // The engine goes on its own thread, after the work sent there before.
+        EngineSide* side = engineSide_.get();
+        QMetaObject::invokeMethod(
+            home_,
+            [side] {
+                delete side->engine;
+                side->engine = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
+        thread_->quit();
+        thread_->wait();
+        delete home_;
+        delete thread_;
+    }
 }
 
-QTextToSpeech* QtSpeechSynthesizer::engine() {
-    if (engine_) return engine_.data();
-    return adopt(options_.engine.isEmpty() ? new QTextToSpeech(this)
-                                           : new QTextToSpeech(options_.engine, this));
+void QtSpeechSynthesizer::onEngineThread(std::function<void(EngineSide&)> work) {
+    EngineSide* side = engineSide_.get();
+    QMetaObject::invokeMethod(
+        home_, [side, work = std::move(work)] { work(*side); }, Qt::QueuedConnection);
+}
+
+void QtSpeechSynthesizer::onEngineThreadAndWait(const std::function<void(EngineSide&)>& work) {
+    if (!thread_) {
+        work(*engineSide_);
+        return;
+    }
+    EngineSide* side = engineSide_.get();
+    QMetaObject::invokeMethod(
+        home_, [side, &work] { work(*side); }, Qt::BlockingQueuedConnection);
 }
 
 QCoro::Task<> QtSpeechSynthesizer::prepare() {
-    if (engine_) co_return;
+    if (voicesRead_) co_return;
     QPointer<QtSpeechSynthesizer> self(this);
-    // Connecting to the speech service (speech-dispatcher may be spawned first) can block for
-    // seconds, and its engines must be made on this thread. Let the windows reach the screen
-    // and settle first.
+    // Making the engine (speech-dispatcher may be spawned first) takes seconds of work; let the
+    // windows reach the screen and settle first.
     co_await awaitCallback<bool>([](std::function<void(bool)> done) {
         QTimer::singleShot(kPrepareDelay, [done] { done(true); });
     });
-    if (self) engine();
+    if (!self) co_return;
+    std::function<void(std::function<void(std::optional<QList<QVoice>>)>)> start =
+        [this](std::function<void(std::optional<QList<QVoice>>)> done) {
+            onEngineThread([owner = this, done](EngineSide& side) {
+                std::optional<QList<QVoice>> voices;
+                if (side.ensure(owner)) voices = side.readVoices();
+                // Back on the waiting thread, whether or not this object is still there.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [done, voices] { done(voices); },
+                    Qt::QueuedConnection);
+            });
+        };
+    const std::optional<QList<QVoice>> voices = co_await awaitCallback(std::move(start));
+    if (!self) co_return;
+    touch();
+    if (!voices) co_return;
+    voices_ = *voices;
+    voicesRead_ = true;
 }
 
-QTextToSpeech* QtSpeechSynthesizer::adopt(QTextToSpeech* created) {
-    if (created->state() == QTextToSpeech::Error) {
-        const QString reason = created->errorString();
-        delete created;
-        throw std::runtime_error("speech engine unavailable: " + reason.toStdString());
-    }
-    connect(created, &QTextToSpeech::stateChanged, this, &QtSpeechSynthesizer::onStateChanged);
-    connect(created, &QTextToSpeech::errorOccurred, this, [this] { finishUtterance(false); });
-    engine_ = created;
-    return created;
-}
-
-void QtSpeechSynthesizer::collectVoices(QTextToSpeech& e) {
-    // Qt 6.4 lists voices per locale only; walk them all and put the engine
-    // back where it was.
-    const QLocale originalLocale = e.locale();
-    const QVoice originalVoice = e.voice();
-    QList<QVoice> all;
-    QSet<QString> seen;
-    auto add = [&](const QList<QVoice>& voices) {
-        for (const QVoice& v : voices) {
-            const QString key = v.name() + QLatin1Char('|') + v.locale().name();
-            if (seen.contains(key)) continue;
-            seen.insert(key);
-            all.append(v);
-        }
-    };
-    const QList<QLocale> locales = e.availableLocales();
-    if (locales.isEmpty()) add(e.availableVoices());
-    for (const QLocale& locale : locales) {
-        e.setLocale(locale);
-        add(e.availableVoices());
-    }
-    if (!locales.isEmpty()) {
-        e.setLocale(originalLocale);
-        if (!originalVoice.name().isEmpty()) e.setVoice(originalVoice);
-    }
-    voices_ = all;
-    voicesCollected_ = true;
+const QList<QVoice>& QtSpeechSynthesizer::knownVoices() {
+    touch();
+    if (voicesRead_) return voices_;
+    std::optional<QList<QVoice>> voices;
+    QString failure;
+    onEngineThreadAndWait([&voices, &failure, owner = this](EngineSide& side) {
+        if (side.ensure(owner))
+            voices = side.readVoices();
+        else
+            failure = side.failure;
+    });
+    if (!voices) throw std::runtime_error("speech engine unavailable: " + failure.toStdString());
+    voices_ = *voices;
+    voicesRead_ = true;
+    return voices_;
 }
 
 Value QtSpeechSynthesizer::voices() {
-    QTextToSpeech* e = engine();
-    collectVoices(*e);
+    const QList<QVoice>& voices = knownVoices();
     ValueList list;
-    list.reserve(static_cast<std::size_t>(voices_.size()));
-    for (const QVoice& v : voices_) {
+    list.reserve(static_cast<std::size_t>(voices.size()));
+    for (const QVoice& v : voices) {
         ValueMap entry{{QStringLiteral("name"), v.name()},
                        {QStringLiteral("locale"), localeText(v.locale())}};
         const QString gender = genderText(v.gender());
@@ -133,56 +234,100 @@ Value QtSpeechSynthesizer::voices() {
 }
 
 void QtSpeechSynthesizer::setVolume(double volume) {
-    engine()->setVolume(std::clamp(volume, 0.0, 1.0));
+    touch();
+    const double v = std::clamp(volume, 0.0, 1.0);
+    onEngineThread([owner = this, v](EngineSide& side) {
+        if (QTextToSpeech* e = side.ensure(owner)) e->setVolume(v);
+    });
 }
 
 void QtSpeechSynthesizer::setSpeechRate(double rate) {
-    engine()->setRate(qtSpeechRate(rate));
+    touch();
+    const double r = qtSpeechRate(rate);
+    onEngineThread([owner = this, r](EngineSide& side) {
+        if (QTextToSpeech* e = side.ensure(owner)) e->setRate(r);
+    });
 }
 
 void QtSpeechSynthesizer::setVoice(QMap<QString, QString> voice) {
-    QTextToSpeech* e = engine();
-    if (!voicesCollected_) collectVoices(*e);
+    const QList<QVoice>& voices = knownVoices();
     const QString name = voice.value(QStringLiteral("name"));
     const QString locale = voice.value(QStringLiteral("locale"));
-    const auto it = std::find_if(voices_.cbegin(), voices_.cend(), [&](const QVoice& v) {
+    const auto it = std::find_if(voices.cbegin(), voices.cend(), [&](const QVoice& v) {
         return v.name() == name && (locale.isEmpty() || localeText(v.locale()) == locale);
     });
-    if (it == voices_.cend())
+    if (it == voices.cend())
         throw std::runtime_error("no voice " + name.toStdString() + " (" + locale.toStdString() +
                                  ")");
-    if (it->locale() != e->locale()) e->setLocale(it->locale());
-    e->setVoice(*it);
+    onEngineThread([owner = this, chosen = *it](EngineSide& side) {
+        QTextToSpeech* e = side.ensure(owner);
+        if (!e) return;
+        if (chosen.locale() != e->locale()) e->setLocale(chosen.locale());
+        e->setVoice(chosen);
+    });
+}
+
+bool QtSpeechSynthesizer::hasEngine() {
+    bool made = false;
+    onEngineThreadAndWait([&made](EngineSide& side) { made = side.engine != nullptr; });
+    return made;
+}
+
+QVoice QtSpeechSynthesizer::engineVoice() {
+    QVoice voice;
+    onEngineThreadAndWait([&voice](EngineSide& side) {
+        if (side.engine) voice = side.engine->voice();
+    });
+    return voice;
 }
 
 QCoro::Task<> QtSpeechSynthesizer::speak(QString text) {
-    QTextToSpeech* e = engine();
+    auto say = [this, text] {
+        touch();
+        onEngineThread([owner = this, text](EngineSide& side) {
+            if (QTextToSpeech* e = side.ensure(owner)) {
+                e->say(text);
+                return;
+            }
+            // Nothing will be spoken: the reading is over as soon as it is reported.
+            QMetaObject::invokeMethod(
+                owner, [owner] { owner->finishUtterance(false); }, Qt::QueuedConnection);
+        });
+    };
     if (!awaitCompletion_) {
-        e->say(text);
+        say();
         co_return;
     }
     // A reading still awaited is over as far as its caller is concerned.
     finishUtterance(true);
     const auto limit = options_.utteranceBaseLimit +
                        options_.utteranceLimitPerCharacter * static_cast<int>(text.size());
-    std::function<void(std::function<void(bool)>)> start = [this, e, text,
+    std::function<void(std::function<void(bool)>)> start = [this, say,
                                                             limit](std::function<void(bool)> done) {
         utterance_ = std::make_unique<Utterance>();
         utterance_->done = std::move(done);
         watchdog_.start(limit);
-        e->say(text);
+        say();
     };
     // Named, not a temporary: GCC 12 destroys temporaries inside co_await expressions twice.
     const bool completed = co_await awaitCallback<bool>(std::move(start));
     if (!completed) throw std::runtime_error("speech did not complete");
 }
 
+void QtSpeechSynthesizer::stopEngine() {
+    touch();
+    onEngineThread([](EngineSide& side) {
+        if (side.engine) side.engine->stop();
+    });
+}
+
 void QtSpeechSynthesizer::stop() {
-    if (engine_) engine_->stop();
+    stopEngine();
     finishUtterance(true);
 }
 
 void QtSpeechSynthesizer::onStateChanged(QTextToSpeech::State state) {
+    emit engineStateChanged(state);
     if (!utterance_) return;
     switch (state) {
         case QTextToSpeech::Speaking:
