@@ -117,6 +117,25 @@ TEST(StatusDot, PulsesOnlyWhileActiveAndRestsAtZero) {
     EXPECT_TRUE(live.isPulsing());
 }
 
+TEST(StatusDot, HoldsItsBreathWhileItsWindowIsHidden) {
+    QWidget window;
+    auto* dot = new StatusDot(true, &window);
+    window.show();
+    ASSERT_TRUE(dot->isPulsing());
+    window.hide();
+    EXPECT_FALSE(dot->isPulsing()) << "frames drawn for nobody";
+    dot->setActive(false);
+    dot->setActive(true);
+    EXPECT_FALSE(dot->isPulsing()) << "turned on again while hidden";
+    window.show();
+    EXPECT_TRUE(dot->isPulsing()) << "shown again, it breathes again";
+    dot->setActive(false);
+    window.hide();
+    window.show();
+    EXPECT_FALSE(dot->isPulsing()) << "an inactive dot stays at rest when shown";
+    EXPECT_EQ(dot->pulseValue(), 0.0);
+}
+
 TEST(StatusDot, BreathesOutAndBackWithinOnePeriod) {
     StatusDot dot(true);
     QElapsedTimer clock;

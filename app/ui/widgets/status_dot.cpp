@@ -22,15 +22,29 @@ StatusDot::StatusDot(bool active, QWidget* parent) : QWidget(parent) {
 }
 
 void StatusDot::setActive(bool active) {
-    if (active == active_ && (active ? isPulsing() : !isPulsing())) return;
+    if (active == active_ && (active ? pulse_.state() != QTimeLine::NotRunning : !isPulsing()))
+        return;
     active_ = active;
     if (active) {
         pulse_.start();
+        if (hidden_) pulse_.setPaused(true);
     } else {
         pulse_.stop();
         value_ = 0.0;
     }
     update();
+}
+
+void StatusDot::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    hidden_ = false;
+    if (pulse_.state() == QTimeLine::Paused) pulse_.resume();
+}
+
+void StatusDot::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    hidden_ = true;
+    if (pulse_.state() == QTimeLine::Running) pulse_.setPaused(true);
 }
 
 void StatusDot::paintEvent(QPaintEvent*) {

@@ -26,9 +26,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A hidden dot (its window hidden or minimised) holds its breath: every frame costs a
+    // repaint and a flush to the window system.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool active_ = false;
+    bool hidden_ = false;
     qreal value_ = 0.0;
     QTimeLine pulse_{2 * kPulseMs};
 };
