@@ -36,6 +36,16 @@ inline void storeBlock(const Block& block, char* data, qsizetype first) {
     qToLittleEndian<qint16>(block.data(), kBlock, data + 2 * first);
 }
 
+// The scaling loops convert every sample to double and back, which wider vectors speed up about
+// by half. Where the compiler and the C library can pick a version at load time, they also come
+// built for AVX2, used on processors that have it; the results are the same. (The loops of plain
+// 16-bit sums and levels gain nothing from it.)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define TARVEX_SCALING_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define TARVEX_SCALING_LOOP
+#endif
+
 // The largest double below 0.5.
 constexpr double kJustBelowHalf = 0.49999999999999994;
 
@@ -51,52 +61,65 @@ inline int scaled(int sample, double factor) {
     return static_cast<int>(x);
 }
 
-struct Levels {
-    qsizetype samples = 0;
-    int peak = 0;
-    qint64 sumAbs = 0;
-};
+// The peak from the smallest and largest sample, kept as 16-bit values (one vector instruction
+// each), so -32768 reads as 32768 without a 16-bit overflow. Measuring only reads, so the blocks
+// are read in place and made long, which keeps the per-block reductions rare.
+constexpr qsizetype kLevelBlock = 256;  // a block's sum of absolute values stays below 2^23
 
-// Peak and sum of absolute values in one pass. The peak comes from the smallest and largest
-// sample, kept as 16-bit values (one vector instruction each), so -32768 reads as 32768 without a
-// 16-bit overflow. Measuring only reads, so the blocks are read in place and made long, which
-// keeps the per-block reductions rare.
-Levels levelsOf(const QByteArray& pcm) {
-    constexpr qsizetype kLevelBlock = 256;  // the block's sum stays below 2^23
-    const char* data = pcm.constData();
-    Levels levels;
-    levels.samples = pcm.size() / 2;
+int peakOf(const char* data, qsizetype samples) {
     qint16 low = 0;
     qint16 high = 0;
     qsizetype i = 0;
-    for (; i + kLevelBlock <= levels.samples; i += kLevelBlock) {
+    for (; i + kLevelBlock <= samples; i += kLevelBlock) {
         const char* block = data + 2 * i;
         qint16 blockLow = 0;
         qint16 blockHigh = 0;
-        int blockSum = 0;
         for (qsizetype k = 0; k < kLevelBlock; ++k) {
             const qint16 s = qFromLittleEndian<qint16>(block + 2 * k);
             blockLow = std::min(blockLow, s);
             blockHigh = std::max(blockHigh, s);
-            blockSum += std::abs(int(s));
         }
         low = std::min(low, blockLow);
         high = std::max(high, blockHigh);
-        levels.sumAbs += blockSum;
     }
-    for (; i < levels.samples; ++i) {
+    for (; i < samples; ++i) {
         const qint16 s = qFromLittleEndian<qint16>(data + 2 * i);
         low = std::min(low, s);
         high = std::max(high, s);
-        levels.sumAbs += std::abs(int(s));
     }
-    levels.peak = std::max(int(high), -int(low));
-    return levels;
+    return std::max(int(high), -int(low));
 }
 
-bool audible(const Levels& levels) {
-    if (levels.samples == 0) return false;
-    return levels.sumAbs / levels.samples >= kAudibleMean || levels.peak >= kAudiblePeak;
+qint64 sumAbsOf(const char* data, qsizetype samples) {
+    qint64 sum = 0;
+    qsizetype i = 0;
+    for (; i + kLevelBlock <= samples; i += kLevelBlock) {
+        const char* block = data + 2 * i;
+        int blockSum = 0;
+        for (qsizetype k = 0; k < kLevelBlock; ++k)
+            blockSum += std::abs(int(qFromLittleEndian<qint16>(block + 2 * k)));
+        sum += blockSum;
+    }
+    for (; i < samples; ++i) sum += std::abs(int(qFromLittleEndian<qint16>(data + 2 * i)));
+    return sum;
+}
+
+// What mixing needs of a chunk: its peak and whether it is audible. A peak at the threshold makes
+// it audible whatever its mean, so the mean is worked out only for quiet chunks.
+struct Loudness {
+    qsizetype samples = 0;
+    int peak = 0;
+    bool audible = false;
+};
+
+Loudness loudnessOf(const QByteArray& pcm) {
+    Loudness out;
+    out.samples = pcm.size() / 2;
+    out.peak = peakOf(pcm.constData(), out.samples);
+    out.audible =
+        out.samples > 0 && (out.peak >= kAudiblePeak ||
+                            sumAbsOf(pcm.constData(), out.samples) / out.samples >= kAudibleMean);
+    return out;
 }
 
 // out = a + b over `count` samples; the caller knows the sums fit in 16 bits.
@@ -113,6 +136,7 @@ void addSamples(const char* a, const char* b, char* out, qsizetype count) {
 }
 
 // out = scaled(a + b) over `count` samples.
+TARVEX_SCALING_LOOP
 void addScaledSamples(const char* a, const char* b, char* out, qsizetype count, double factor) {
     qsizetype i = 0;
     for (; i + kBlock <= count; i += kBlock) {
@@ -126,6 +150,7 @@ void addScaledSamples(const char* a, const char* b, char* out, qsizetype count, 
 }
 
 // out = scaled(a) over `count` samples.
+TARVEX_SCALING_LOOP
 void scaleSamples(const char* a, char* out, qsizetype count, double factor) {
     qsizetype i = 0;
     for (; i + kBlock <= count; i += kBlock) {
@@ -139,6 +164,7 @@ void scaleSamples(const char* a, char* out, qsizetype count, double factor) {
 
 // Sum of squared samples, exact in 64-bit integers (each square is at most 2^30). Read in place,
 // in long blocks, as the level measures are.
+TARVEX_SCALING_LOOP
 quint64 sumOfSquares(const char* data, qsizetype samples) {
     constexpr qsizetype kSquareBlock = 256;
     quint64 sum = 0;
@@ -169,23 +195,23 @@ QByteArray sampleBuffer(qsizetype bytes) {
 }  // namespace
 
 int maxAbs(const QByteArray& pcm) {
-    return levelsOf(pcm).peak;
+    return peakOf(pcm.constData(), pcm.size() / 2);
 }
 
 int meanAbs(const QByteArray& pcm) {
-    const Levels levels = levelsOf(pcm);
-    return levels.samples == 0 ? 0 : int(levels.sumAbs / levels.samples);
+    const qsizetype samples = pcm.size() / 2;
+    return samples == 0 ? 0 : int(sumAbsOf(pcm.constData(), samples) / samples);
 }
 
 bool looksAudible(const QByteArray& pcm) {
-    return audible(levelsOf(pcm));
+    return loudnessOf(pcm).audible;
 }
 
 QByteArray mixPreserveLevels(const QByteArray& mic, const QByteArray& system) {
-    const Levels micLevels = levelsOf(mic);
-    const Levels systemLevels = levelsOf(system);
-    const bool micAudible = audible(micLevels);
-    const bool systemAudible = audible(systemLevels);
+    const Loudness micLevels = loudnessOf(mic);
+    const Loudness systemLevels = loudnessOf(system);
+    const bool micAudible = micLevels.audible;
+    const bool systemAudible = systemLevels.audible;
     if (micAudible && !systemAudible) return mic;
     if (systemAudible && !micAudible) return system;
     if (!micAudible && !systemAudible) return system.size() > mic.size() ? system : mic;
