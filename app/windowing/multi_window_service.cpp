@@ -120,11 +120,10 @@ QCoro::Task<Value> MultiWindowService::tell(WindowController controller, const c
                                                    std::move(argument));
     } catch (...) {
         // One broken or missing window never stops the others.
-        qCDebug(lcWindowing).noquote()
-            << QStringLiteral("[multi_window] %1 to window %2 failed: ")
-                       .arg(QLatin1String(method))
-                       .arg(controller.id()) +
-                   exceptionText(std::current_exception());
+        qCDebug(lcWindowing).noquote() << QStringLiteral("[multi_window] %1 to window %2 failed: ")
+                                                  .arg(QLatin1String(method))
+                                                  .arg(controller.id()) +
+                                              exceptionText(std::current_exception());
     }
     co_return Value();
 }
@@ -231,8 +230,8 @@ QCoro::Task<> MultiWindowService::open(WindowKind kind) {
 
 QCoro::Task<> MultiWindowService::openSettings() {
     QPointer<MultiWindowService> self(this);
-    const auto controller = co_await openOrFocus(WindowKind::settings,
-                                                 windowTitle(WindowKind::settings));
+    const auto controller =
+        co_await openOrFocus(WindowKind::settings, windowTitle(WindowKind::settings));
     if (!self) co_return;
     slot(WindowKind::settings) = controller;
     co_await pushStateToWindows();
@@ -281,8 +280,8 @@ void MultiWindowService::schedulePrewarmSubwindows() {
 
 QCoro::Task<> MultiWindowService::prewarmSubwindows() {
     static constexpr std::array<WindowKind, 8> kOrder = {
-        WindowKind::settings,    WindowKind::answer,      WindowKind::history,
-        WindowKind::promptSources, WindowKind::profile,   WindowKind::ttsSettings,
+        WindowKind::settings,      WindowKind::answer,          WindowKind::history,
+        WindowKind::promptSources, WindowKind::profile,         WindowKind::ttsSettings,
         WindowKind::voiceSettings, WindowKind::hotkeysSettings,
     };
     QPointer<MultiWindowService> self(this);
@@ -295,8 +294,8 @@ QCoro::Task<> MultiWindowService::prewarmSubwindows() {
             if (!self) co_return;
             co_await sleep(kPrewarmGap);
         } catch (...) {
-            qCDebug(lcWindowing).noquote() << "[multi_window] prewarm failed: " +
-                                                  exceptionText(std::current_exception());
+            qCDebug(lcWindowing).noquote()
+                << "[multi_window] prewarm failed: " + exceptionText(std::current_exception());
         }
     }
     if (self) schedulePush();
@@ -305,8 +304,8 @@ QCoro::Task<> MultiWindowService::prewarmSubwindows() {
 // ---- state -----------------------------------------------------------------------------------
 
 StateSources MultiWindowService::stateSources() const {
-    return StateSources{viewModel_.data(),       services_.tokens,     services_.voiceSettings,
-                        services_.hotkeys,       services_.ttsSettings, services_.tts};
+    return StateSources{viewModel_.data(), services_.tokens,      services_.voiceSettings,
+                        services_.hotkeys, services_.ttsSettings, services_.tts};
 }
 
 QString MultiWindowService::stateJson() {
@@ -328,7 +327,11 @@ QString MultiWindowService::currentAnswer() const {
 
 QCoro::Task<> MultiWindowService::pushStateToWindows() {
     QPointer<MultiWindowService> self(this);
-    const QString json = stateJson();
+    // Only the speech-output window shows the voices, and the list can hold thousands of them:
+    // the others are sent the snapshot without it.
+    const StateSources sources = stateSources();
+    const QString lean = encoder_.encode(sources, StateSnapshotEncoder::Voices::left_out);
+    const QString full = slot(WindowKind::ttsSettings) ? encoder_.encode(sources) : QString();
     const QString answer = currentAnswer();
     if (!answer.isEmpty() && answer != lastPushedAnswer_) {
         // Set first, so a push that overlaps this one neither reopens nor reads it again.
@@ -345,7 +348,7 @@ QCoro::Task<> MultiWindowService::pushStateToWindows() {
         if (!self) co_return;
         const auto target = slot(kind);
         if (!target) continue;
-        co_await tell(*target, calls::kUpdate, json);
+        co_await tell(*target, calls::kUpdate, kind == WindowKind::ttsSettings ? full : lean);
     }
 }
 

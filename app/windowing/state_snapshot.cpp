@@ -93,7 +93,8 @@ const std::string& StateSnapshotEncoder::voicesJson(const TtsService* tts) {
         return empty;
     }
     if (!voicesCached_ || voicesRevision_ != tts->voicesRevision()) {
-        voicesJson_ = voiceList(tts->ttsVoices()).dump(-1, ' ', false, Json::error_handler_t::replace);
+        voicesJson_ =
+            voiceList(tts->ttsVoices()).dump(-1, ' ', false, Json::error_handler_t::replace);
         voicesRevision_ = tts->voicesRevision();
         voicesCached_ = true;
     }
@@ -107,10 +108,10 @@ Json StateSnapshotEncoder::build(const StateSources& sources) {
     return out;
 }
 
-QString StateSnapshotEncoder::encode(const StateSources& sources) {
+QString StateSnapshotEncoder::encode(const StateSources& sources, Voices included) {
     const Json head = buildWithoutVoices(sources);
     std::string text = head.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (!sources.model) return QString::fromStdString(text);
+    if (!sources.model || included == Voices::left_out) return QString::fromStdString(text);
     // The voice list is the last key: replace the closing brace by it.
     const std::string& voices = voicesJson(sources.tts);
     text.pop_back();

@@ -33,8 +33,10 @@ public:
     static nlohmann::ordered_json buildWithoutVoices(const StateSources& sources);
     // The whole snapshot as an object (used where a value, not text, is wanted).
     nlohmann::ordered_json build(const StateSources& sources);
-    // The whole snapshot as compact JSON text; "{}" without a model.
-    QString encode(const StateSources& sources);
+    // The whole snapshot as compact JSON text; "{}" without a model. Without the voices, it
+    // lacks only "ttsVoices": what every window but the speech-output one is sent.
+    enum class Voices { included, left_out };
+    QString encode(const StateSources& sources, Voices voices = Voices::included);
 
 private:
     const std::string& voicesJson(const TtsService* tts);

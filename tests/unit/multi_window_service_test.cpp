@@ -210,6 +210,31 @@ TEST_F(WindowsFixture, TenChangesWithinTheDebounceCauseOnePush) {
     EXPECT_FALSE(timers.fire(MultiWindowService::kPushDebounce));
 }
 
+// The voice list can hold thousands of entries; only the window that shows it is sent it.
+TEST_F(WindowsFixture, OnlyTheSpeechOutputWindowIsSentTheVoiceList) {
+    start();
+    await(service->openHistory());
+    await(service->openTtsSettings());
+    drain();
+    while (timers.fire(MultiWindowService::kPushDebounce)) drain();
+    received.clear();
+
+    rig.vm->setCustomPrompt(QStringLiteral("with voices?"));
+    firePush();
+    const auto history = nlohmann::json::parse(
+        received[idOf(WindowKind::history)].front().argument.toString().toStdString());
+    const auto speech = nlohmann::json::parse(
+        received[idOf(WindowKind::ttsSettings)].front().argument.toString().toStdString());
+    EXPECT_FALSE(history.contains("ttsVoices"));
+    EXPECT_EQ(history["customPrompt"], "with voices?");
+    ASSERT_TRUE(speech.contains("ttsVoices"));
+    EXPECT_TRUE(speech["ttsVoices"].is_array());
+    EXPECT_EQ(speech["customPrompt"], "with voices?");
+    auto withoutVoices = speech;
+    withoutVoices.erase("ttsVoices");
+    EXPECT_EQ(withoutVoices, history) << "the rest of the snapshot is the same for both";
+}
+
 TEST_F(WindowsFixture, NewAnswerOpensTheAnswerWindowOnceAndSpeaksBeforeTheUpdates) {
     await(ttsStore.setEnabled(true));
     start();
