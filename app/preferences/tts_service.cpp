@@ -8,7 +8,12 @@
 namespace tarvex {
 
 TtsService::TtsService(std::unique_ptr<SpeechSynthesizer> synthesizer)
-    : synthesizer_(std::move(synthesizer)) {}
+    : synthesizer_(std::move(synthesizer)) {
+    synthesizer_->setVoicesChangedHandler([this] {
+        readVoicesBestEffort();
+        if (voicesChanged_) voicesChanged_();
+    });
+}
 
 TtsService::~TtsService() = default;
 
@@ -28,6 +33,11 @@ QCoro::Task<> TtsService::init() {
 }
 
 QCoro::Task<> TtsService::refreshVoicesBestEffort() {
+    readVoicesBestEffort();
+    co_return;
+}
+
+void TtsService::readVoicesBestEffort() {
     try {
         const Value answer = synthesizer_->voices();
         if (auto voices = normalizeVoiceList(answer)) {
@@ -38,7 +48,6 @@ QCoro::Task<> TtsService::refreshVoicesBestEffort() {
         ttsVoices_.clear();
         ++voicesRevision_;
     }
-    co_return;
 }
 
 QCoro::Task<> TtsService::applySettings(TtsSettingsSnapshot settings,

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,11 @@ public:
     // Rebuilds the voice list from the synthesiser: unchanged when the answer
     // is not a list, empty when asking fails.
     QCoro::Task<> refreshVoicesBestEffort();
+    // Called after the synthesiser has reported new voices and the list was rebuilt from them
+    // (a synthesiser may know its voices only a while after init).
+    void setVoicesChangedListener(std::function<void()> listener) {
+        voicesChanged_ = std::move(listener);
+    }
     // Volume, rate (both clamped) and voice to the synthesiser. The voice is
     // overrideVoiceId when given, else the active gender's chosen id; an id
     // that matches no known voice leaves the synthesiser's voice as it was.
@@ -64,11 +70,13 @@ public:
 
 private:
     void stopQuietly();
+    void readVoicesBestEffort();
 
     std::unique_ptr<SpeechSynthesizer> synthesizer_;
     bool initialized_ = false;
     TtsVoiceList ttsVoices_;
     quint64 voicesRevision_ = 0;
+    std::function<void()> voicesChanged_;
 };
 
 }  // namespace tarvex

@@ -60,7 +60,14 @@ QCoro::Task<> MultiWindowService::initForCurrentEngine() {
     if (!mainWindowId_ && services_.currentWindowId) {
         if (const auto id = services_.currentWindowId()) mainWindowId_ = QString::number(*id);
     }
-    if (services_.tts) co_await services_.tts->init();
+    if (services_.tts) {
+        // The synthesiser may learn its voices only a while after init; the windows then get
+        // them with a push.
+        services_.tts->setVoicesChangedListener([self] {
+            if (self) self->schedulePush();
+        });
+        co_await services_.tts->init();
+    }
     if (!self) co_return;
     // The model was attached before the id was known; prewarm now so the subwindows exist
     // hidden from the start and open without delay.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/support/callback_awaiter.h"
 #include "app/platform/tts/speech_synthesizer.h"
+#include "app/support/callback_awaiter.h"
 
 #include <QSet>
 #include <QStringList>
@@ -20,6 +20,9 @@ public:
         record(QStringLiteral("awaitCompletion"),
                on ? QStringLiteral("true") : QStringLiteral("false"));
         awaitCompletion = on;
+    }
+    void setVoicesChangedHandler(std::function<void()> handler) override {
+        voicesChanged = std::move(handler);
     }
     Value voices() override {
         record(QStringLiteral("voices"));
@@ -61,6 +64,8 @@ public:
     QStringList journal;
     QSet<QString> failing;
     Value voiceAnswer = ValueList{};
+    // What the service gave to hear of voices learnt later; the test calls it as an engine would.
+    std::function<void()> voicesChanged;
     bool awaitCompletion = false;
     double volume = -1;
     double rate = -1;

@@ -235,6 +235,24 @@ TEST_F(WindowsFixture, OnlyTheSpeechOutputWindowIsSentTheVoiceList) {
     EXPECT_EQ(withoutVoices, history) << "the rest of the snapshot is the same for both";
 }
 
+TEST_F(WindowsFixture, VoicesLearntLaterReachTheSpeechOutputWindow) {
+    synth->voiceAnswer = ValueList{};
+    start();
+    await(service->openTtsSettings());
+    drain();
+    while (timers.fire(MultiWindowService::kPushDebounce)) drain();
+    received.clear();
+
+    synth->voiceAnswer = ValueList{ValueMap{{"name", "Anna"}, {"locale", "ru-RU"}}};
+    ASSERT_TRUE(synth->voicesChanged);
+    synth->voicesChanged();
+    firePush();
+    const auto state = nlohmann::json::parse(
+        received[idOf(WindowKind::ttsSettings)].front().argument.toString().toStdString());
+    ASSERT_EQ(state["ttsVoices"].size(), 1u);
+    EXPECT_EQ(state["ttsVoices"][0]["name"], "Anna");
+}
+
 TEST_F(WindowsFixture, NewAnswerOpensTheAnswerWindowOnceAndSpeaksBeforeTheUpdates) {
     await(ttsStore.setEnabled(true));
     start();

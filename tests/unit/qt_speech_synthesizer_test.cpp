@@ -75,6 +75,8 @@ TEST_F(RealSpeechFixture, ListsVoicesAndSpeaksToTheEndOfTheUtterance) {
     service = std::make_unique<TtsService>(std::move(owned));
 
     await(service->init());
+    // The engine is made on its own thread after init; its voices follow.
+    runUntil([&] { return !service->ttsVoices().isEmpty(); }, std::chrono::seconds(60));
     const TtsVoiceList& voices = service->ttsVoices();
     ASSERT_FALSE(voices.isEmpty())
         << "no voices; daemon log in " << session->logDir().toStdString();
@@ -121,6 +123,8 @@ TEST_F(RealSpeechFixture, ANewReadingEndsAtItsOwnEndNotAtTheEndOfTheOneItReplace
     QtSpeechSynthesizer* real = owned.get();
     service = std::make_unique<TtsService>(std::move(owned));
     await(service->init());
+    ASSERT_TRUE(
+        runUntil([&] { return !service->ttsVoices().isEmpty(); }, std::chrono::seconds(60)));
     QList<QTextToSpeech::State> states;
     QObject::connect(real, &QtSpeechSynthesizer::engineStateChanged, real,
                      [&states](QTextToSpeech::State s) { states << s; });
@@ -157,7 +161,8 @@ TEST_F(RealSpeechFixture, AnEngineLeftUnusedIsLetGoAndTheNextReadingMakesItAgain
     QtSpeechSynthesizer* real = owned.get();
     service = std::make_unique<TtsService>(std::move(owned));
     await(service->init());
-    ASSERT_FALSE(service->ttsVoices().isEmpty());
+    ASSERT_TRUE(
+        runUntil([&] { return !service->ttsVoices().isEmpty(); }, std::chrono::seconds(60)));
     ASSERT_TRUE(runUntil([&] { return !real->hasEngine(); })) << "the unused engine was kept";
 
     bool spoke = false;

@@ -59,6 +59,22 @@ TEST_F(TtsServiceFixture, InitStillLoadsVoicesWhenTheCompletionSwitchIsRefused) 
     EXPECT_EQ(service->ttsVoices().size(), 4);
 }
 
+// An engine made in the background knows its voices only a while after init.
+TEST_F(TtsServiceFixture, VoicesLearntAfterInitReplaceTheListAndAreAnnounced) {
+    fake->voiceAnswer = ValueList{};
+    await(service->init());
+    EXPECT_TRUE(service->ttsVoices().isEmpty());
+    int announced = 0;
+    service->setVoicesChangedListener([&announced] { ++announced; });
+    const quint64 before = service->voicesRevision();
+    fake->voiceAnswer = kVoices;
+    ASSERT_TRUE(fake->voicesChanged) << "the service does not listen to its synthesiser";
+    fake->voicesChanged();
+    EXPECT_EQ(service->ttsVoices().size(), 4);
+    EXPECT_GT(service->voicesRevision(), before);
+    EXPECT_EQ(announced, 1);
+}
+
 TEST_F(TtsServiceFixture, RefreshKeepsTheListOnANonListAnswerAndEmptiesItOnFailure) {
     await(service->init());
     fake->voiceAnswer = Value("not a list");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace tarvex {
 
@@ -175,31 +176,32 @@ void QtSpeechSynthesizer::onEngineThreadAndWait(const std::function<void(EngineS
 }
 
 QCoro::Task<> QtSpeechSynthesizer::prepare() {
-    if (voicesRead_) co_return;
-    QPointer<QtSpeechSynthesizer> self(this);
+    if (voicesRead_ || preparing_) co_return;
+    preparing_ = true;
     // Making the engine (speech-dispatcher may be spawned first) takes seconds of work; let the
     // windows reach the screen and settle first.
-    co_await awaitCallback<bool>([](std::function<void(bool)> done) {
-        QTimer::singleShot(kPrepareDelay, [done] { done(true); });
+    QTimer::singleShot(kPrepareDelay, this, [this] {
+        onEngineThread([owner = this](EngineSide& side) {
+            std::optional<QList<QVoice>> voices;
+            if (side.ensure(owner)) voices = side.readVoices();
+            const QString failure = side.failure;
+            QMetaObject::invokeMethod(
+                owner,
+                [owner, voices, failure] {
+                    owner->preparing_ = false;
+                    owner->touch();
+                    if (voices) {
+                        owner->voices_ = *voices;
+                        owner->voicesRead_ = true;
+                    } else {
+                        owner->prepareFailure_ = failure;
+                    }
+                    if (owner->voicesChanged_) owner->voicesChanged_();
+                },
+                Qt::QueuedConnection);
+        });
     });
-    if (!self) co_return;
-    std::function<void(std::function<void(std::optional<QList<QVoice>>)>)> start =
-        [this](std::function<void(std::optional<QList<QVoice>>)> done) {
-            onEngineThread([owner = this, done](EngineSide& side) {
-                std::optional<QList<QVoice>> voices;
-                if (side.ensure(owner)) voices = side.readVoices();
-                // Back on the waiting thread, whether or not this object is still there.
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [done, voices] { done(voices); },
-                    Qt::QueuedConnection);
-            });
-        };
-    const std::optional<QList<QVoice>> voices = co_await awaitCallback(std::move(start));
-    if (!self) co_return;
-    touch();
-    if (!voices) co_return;
-    voices_ = *voices;
-    voicesRead_ = true;
+    co_return;
 }
 
 const QList<QVoice>& QtSpeechSynthesizer::knownVoices() {
@@ -220,6 +222,14 @@ const QList<QVoice>& QtSpeechSynthesizer::knownVoices() {
 }
 
 Value QtSpeechSynthesizer::voices() {
+    if (!voicesRead_) {
+        if (preparing_) return ValueList{};
+        if (prepareFailure_) {
+            // Reported once; the next request tries to make the engine again.
+            const QString failure = *std::exchange(prepareFailure_, std::nullopt);
+            throw std::runtime_error("speech engine unavailable: " + failure.toStdString());
+        }
+    }
     const QList<QVoice>& voices = knownVoices();
     ValueList list;
     list.reserve(static_cast<std::size_t>(voices.size()));

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarvex {
 
@@ -52,10 +53,13 @@ public:
     void setAwaitSpeakCompletion(bool on) override { awaitCompletion_ = on; }
     // How long after the request the engine is made: after the first frames of the windows.
     static constexpr std::chrono::milliseconds kPrepareDelay{400};
-    // Makes the engine and reads its voices once the windows are on screen; done when both are.
+    // Has the engine made and its voices read once the windows are on screen; returns at once.
     QCoro::Task<> prepare() override;
-    // Every voice of every locale the engine offers; gender only where the
-    // engine knows it. Waits for the engine when prepare() has not made it.
+    void setVoicesChangedHandler(std::function<void()> handler) override {
+        voicesChanged_ = std::move(handler);
+    }
+    // Every voice of every locale the engine offers; gender only where the engine knows it.
+    // Empty while prepare() is still at work; without prepare(), waits for the engine.
     Value voices() override;
     void setVolume(double volume) override;
     void setSpeechRate(double rate) override;
@@ -101,6 +105,10 @@ private:
     QObject* home_ = nullptr;
     QList<QVoice> voices_;
     bool voicesRead_ = false;
+    bool preparing_ = false;
+    // Why the engine prepare() asked for could not start; cleared once reported.
+    std::optional<QString> prepareFailure_;
+    std::function<void()> voicesChanged_;
     bool awaitCompletion_ = false;
     std::unique_ptr<Utterance> utterance_;
     QTimer watchdog_;

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 #include <qcoro/qcorotask.h>
 
 namespace tarvex {
@@ -14,16 +16,20 @@ namespace tarvex {
 class SpeechSynthesizer {
 public:
     virtual ~SpeechSynthesizer() = default;
-    // Gets the engine ready without holding up the caller's thread (starting one can take
-    // seconds); the other requests work without it, only later.
+    // Starts getting the engine ready and returns without waiting for it: starting one can take
+    // seconds. The other requests work meanwhile, only later; the voices are known once it is
+    // ready, which the handler below reports.
     virtual QCoro::Task<> prepare() { co_return; }
+    // Called on the caller's thread whenever voices() would answer differently than before.
+    virtual void setVoicesChangedHandler(std::function<void()> handler) { (void)handler; }
 
     // When on, speak() completes only once the utterance has ended, been
     // stopped or failed; when off (the start), as soon as it was handed over.
     virtual void setAwaitSpeakCompletion(bool on) = 0;
 
-    // The voices, normally a list of maps with text under "name" and "locale"
-    // and, where the platform knows it, "gender" ("male" or "female").
+    // The voices known so far, normally a list of maps with text under "name" and "locale"
+    // and, where the platform knows it, "gender" ("male" or "female"); empty while a prepared
+    // engine is still being made.
     virtual Value voices() = 0;
 
     // 0.0 (silent) to 1.0.
