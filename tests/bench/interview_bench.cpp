@@ -6,6 +6,8 @@
 // Every benchmark runs its scenario once (the figures are counters; the time column is the
 // scenario's own manual time). Settings through the environment:
 //   TARVEX_BENCH_STREAM_SECONDS  how long to measure CPU while streaming (default 60)
+//   TARVEX_BENCH_SETTLE_SECONDS  how long the interview runs before that (default 2); past
+//                                three minutes the unused speech engine has been let go
 //   TARVEX_BENCH_SENTENCES       how many sentences to time (default 12)
 //   TARVEX_BENCH_ANSWERS         how many get-hint clicks to time (default 3)
 #include "app/preferences/voice_settings_store.h"
@@ -162,7 +164,8 @@ void InterviewStreamingCpu(benchmark::State& state) {
             state.SkipWithError("the interview did not start");
             return;
         }
-        idle(2s);  // past the start-up of both captures
+        // Past the start-up of both captures, or as long as asked.
+        idle(std::chrono::seconds(setting("TARVEX_BENCH_SETTLE_SECONDS", 2)));
         const double before = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
