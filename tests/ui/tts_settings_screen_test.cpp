@@ -153,6 +153,28 @@ TEST(TtsSettingsBody, VoicesAreListedByLabelAndChosenById) {
     EXPECT_EQ(argument, Value(ValueMap{{"gender", "female"}, {"voiceId", "Irina|"}}));
 }
 
+TEST(TtsSettingsBody, ANewVoiceListReplacesTheRowsAndTheSameListRebuildsNothing) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    const Json one = Json::array({voice("Anna", "ru-RU", "female")});
+    const Json two =
+        Json::array({voice("Anna", "ru-RU", "female"), voice("Zira", "en-US", "female")});
+    body->showState(ttsState(0.5, "female", one));
+    TtsVoiceListModel* model = body->voiceList()->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    body->showState(ttsState(0.5, "female", two));
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->index(1).data().toString(), QStringLiteral("Zira (en-US)"));
+
+    int resets = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    body->showState(ttsState(0.7, "female", two));
+    EXPECT_EQ(resets, 0) << "the same voices were listed again";
+    body->showState(ttsState(0.7, "female", one));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model->rowCount(), 1);
+}
+
 TEST(TtsSettingsBody, WithNoVoiceOfTheGenderAllAreOfferedUnderItsHeading) {
     ScreenRig rig;
     auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});

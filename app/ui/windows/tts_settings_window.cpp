@@ -181,8 +181,9 @@ void TtsSettingsBody::showState(const nlohmann::ordered_json& state) {
     }
     static const Json none = Json::array();
     const Json& list = voices ? *voices : none;
-    if (list != voicesJson_) {
-        voicesJson_ = list;
+    const std::size_t hash = std::hash<Json>{}(list);
+    if (hash != voicesHash_) {
+        voicesHash_ = hash;
         voices_ = voicesFrom(state);
         listedGender_.reset();
     }

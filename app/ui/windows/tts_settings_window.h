@@ -65,7 +65,9 @@ private:
     std::optional<double> rateDraft_;
     std::optional<double> volumeDraft_;
     Settings settings_;
-    nlohmann::ordered_json voicesJson_ = nlohmann::ordered_json::array();
+    // A hash of the last voice list shown: thousands of voices come with every push, and keeping
+    // a copy of them only to see whether they changed cost megabytes.
+    std::optional<std::size_t> voicesHash_;
     TtsVoiceList voices_;
     std::optional<TtsGender> listedGender_;
 
