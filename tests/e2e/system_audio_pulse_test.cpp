@@ -154,9 +154,10 @@ TEST(SystemAudioPulse, PlayedSweepArrivesAsChunksOfTheAskedLength) {
     ASSERT_TRUE(
         runUntil([&] { return player.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
     ASSERT_EQ(player.exitCode(), 0) << player.readAll().toStdString();
-    // Half a second more, so the end of the sweep is in.
+    // Two seconds more: the player ends once the server has taken the sweep, and on a loaded
+    // machine the null sink renders it, and the capture hands it over, a while later.
     const std::size_t afterPlay = chunks.size();
-    ASSERT_TRUE(runUntil([&] { return chunks.size() >= afterPlay + 2; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(runUntil([&] { return chunks.size() >= afterPlay + 8; }, std::chrono::seconds(30)));
     EXPECT_EQ(await(methods.invokeMethod("stop")), Value());
     subscription.reset();
 
