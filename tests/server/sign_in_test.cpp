@@ -525,7 +525,11 @@ TEST(SignInFormTokens, AFieldCountsOnlyWithItsCookieAndUntilItExpires) {
     EXPECT_TRUE(tokens.accepts(cookie, field));
     EXPECT_FALSE(tokens.accepts(tokens.newCookieValue(), field)) << "another browser's cookie";
     EXPECT_FALSE(tokens.accepts(cookie, QString()));
-    EXPECT_FALSE(tokens.accepts(cookie, field.left(field.size() - 1) + 'A'));
+    // One character of the signature changed (not the last, whose low bits may be padding).
+    QString altered = field;
+    const qsizetype at = altered.size() - 2;
+    altered[at] = altered[at] == u'A' ? u'B' : u'A';
+    EXPECT_FALSE(tokens.accepts(cookie, altered));
     // A later expiry with the same signature.
     EXPECT_FALSE(
         tokens.accepts(cookie, QString::number(now + 99999) + field.mid(field.indexOf('.'))));
