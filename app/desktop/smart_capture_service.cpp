@@ -71,6 +71,19 @@ QCoro::Task<> SmartCaptureService::captureRegionAndRequestAnswer(SubwindowAction
     QPointer<SmartCaptureService> self(this);
     QPointer<InterviewViewModel> session(model);
     if (!session || session->isAnswerLoading()) co_return;
+    if (running_) {
+        qCDebug(lcDesktop) << "[smart_capture] a capture is already running; this one is ignored";
+        co_return;
+    }
+    running_ = true;
+    // Cleared on every way out of the run, also when the service is gone by then.
+    struct RunningFlag {
+        QPointer<SmartCaptureService> service;
+        ~RunningFlag() {
+            if (service) service->running_ = false;
+        }
+    };
+    const RunningFlag runningFlag{self};
     const QString temporary = temporaryPath();
 
     bool wasVisible = false;

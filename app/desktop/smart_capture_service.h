@@ -26,12 +26,15 @@ public:
                         std::function<QString()> newUuid, QString temporaryFolder = {},
                         QObject* parent = nullptr);
 
-    // Never fails towards the caller: failures end in a status line and a log line.
+    // Never fails towards the caller: failures end in a status line and a log line. A trigger
+    // while an earlier run still waits for the user's selection is ignored: two selection
+    // windows would stack and the overlay would stay hidden until the first one ended.
     QCoro::Task<> captureRegionAndRequestAnswer(SubwindowActions* windows,
                                                 InterviewViewModel* session);
 
     // "<temporary folder>/tarvex_capture_<uuid>.png", in the platform's separators.
     QString temporaryPath() const;
+    bool isRunning() const { return running_; }
 
 private:
     void setStatus(InterviewViewModel* session, const QString& status);
@@ -41,6 +44,7 @@ private:
     WindowManager& mainWindow_;
     std::function<QString()> newUuid_;
     QString temporaryFolder_;
+    bool running_ = false;
 };
 
 }  // namespace tarvex

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace tarvex {
 
@@ -56,6 +57,16 @@ QCoro::Task<T> awaitCallback(std::function<void(std::function<void(T)>)> start) 
     T result = co_await awaitable;
     co_return result;
 }
+
+// Refuses a lambda (or anything else that is not the std::function itself). GCC 12 destroys a
+// lambda written inside a co_await operand twice, releasing its captures one time too many: name
+// the callable as a std::function first and pass that, as in
+//   std::function<void(std::function<void(bool)>)> start = [...](auto done) { ... };
+//   co_await awaitCallback<bool>(std::move(start));
+template <typename T, typename Start>
+requires(!std::is_same_v<std::remove_cvref_t<Start>, std::function<void(std::function<void(T)>)>>)
+    QCoro::Task<T> awaitCallback(Start&& start)
+= delete;
 
 // Lets the event loop run once before the caller goes on.
 QCoro::Task<> nextEventLoopTurn();

@@ -137,9 +137,12 @@ QCoro::Task<Value> MultiWindowService::tell(WindowController controller, const c
 
 QCoro::Task<> MultiWindowService::sleep(std::chrono::milliseconds delay) {
     std::shared_ptr<OneShotTimer> timer = services_.makeTimer();
-    co_await awaitCallback<bool>([timer, delay](std::function<void(bool)> done) {
+    // Named, not a temporary in the await: GCC 12 destroys such a temporary twice.
+    std::function<void(std::function<void(bool)>)> start = [timer,
+                                                            delay](std::function<void(bool)> done) {
         timer->start(delay, [done] { done(true); });
-    });
+    };
+    co_await awaitCallback<bool>(std::move(start));
 }
 
 QString MultiWindowService::windowTitle(WindowKind kind) const {

@@ -3,6 +3,7 @@
 #include "app/desktop/subwindow_actions.h"
 #include "app/platform/region_capture/region_capture.h"
 #include "app/platform/tray/tray_facility.h"
+#include "app/support/callback_awaiter.h"
 #include "tests/support/fake_platform.h"
 
 #include <QFile>
@@ -47,6 +48,12 @@ public:
         journal.add("capture");
         paths << path;
         if (whileSelecting) whileSelecting();
+        if (holdSelection) {
+            // The "user" takes their time: the capture waits until the test lets it go on.
+            std::function<void(std::function<void(bool)>)> wait =
+                [this](std::function<void(bool)> done) { releaseSelection = std::move(done); };
+            co_await awaitCallback<bool>(std::move(wait));
+        }
         switch (outcome) {
             case Outcome::cancel:
                 co_return std::nullopt;
@@ -79,6 +86,9 @@ public:
     QStringList paths;
     // Runs while the "user" selects (the overlay's state can be checked here).
     std::function<void()> whileSelecting;
+    // With holdSelection, each capture waits until releaseSelection is called.
+    bool holdSelection = false;
+    std::function<void(bool)> releaseSelection;
 };
 
 // A tray that records what it was asked; tests send it the clicks a user would make.

@@ -134,7 +134,8 @@ TEST_F(RealSpeechFixture, ANewReadingEndsAtItsOwnEndNotAtTheEndOfTheOneItReplace
         QString text = QStringLiteral(
             "This is a long first answer that keeps the synthesiser busy for a while, long "
             "enough for the second answer to come in before its end.");
-        co_await service->speak(std::move(text), TtsSettingsSnapshot().copyWith({.rate = 0.2}));
+        const TtsSettingsSnapshot slow = TtsSettingsSnapshot().copyWith({.rate = 0.2});
+        co_await service->speak(std::move(text), slow);
         firstDone = true;
     };
     auto first = readFirst();

@@ -113,3 +113,27 @@ TEST_F(SmartCaptureFixture, AHiddenOverlayIsNeitherHiddenNorShown) {
     EXPECT_EQ(rig.journal.entries, QStringList({"capture", "windows.openAnswer"}));
     EXPECT_FALSE(rig.mainWindow.visible);
 }
+
+TEST_F(SmartCaptureFixture, ASecondTriggerWhileTheUserSelectsIsIgnored) {
+    rig.capture.holdSelection = true;
+    auto first = rig.smartCapture.captureRegionAndRequestAnswer(&rig.windows, &rig.vm());
+    ASSERT_TRUE(runUntil([&] { return bool(rig.capture.releaseSelection); }));
+    ASSERT_TRUE(rig.smartCapture.isRunning());
+    LogCapture log;
+    run();  // the second trigger: returns at once
+    EXPECT_EQ(rig.capture.paths.size(), 1) << "no second selection stacked on the first";
+    EXPECT_FALSE(rig.mainWindow.visible) << "the first run still has the overlay out of the way";
+    EXPECT_TRUE(log.contains("[smart_capture] a capture is already running; this one is ignored"));
+
+    auto release = std::move(rig.capture.releaseSelection);
+    release(true);
+    await(std::move(first));
+    EXPECT_TRUE(rig.mainWindow.visible) << "the first run ends as usual";
+    EXPECT_FALSE(rig.smartCapture.isRunning());
+    EXPECT_TRUE(rig.journal.entries.contains("windows.openAnswer"));
+    EXPECT_TRUE(rig.leftoverFiles().isEmpty());
+
+    rig.capture.holdSelection = false;
+    run();
+    EXPECT_EQ(rig.capture.paths.size(), 2) << "a trigger after the run has ended captures again";
+}

@@ -41,6 +41,13 @@ void writePng(const QString& path, const QImage& image) {
 }  // namespace
 
 QCoro::Task<std::optional<QString>> QtRegionCapture::captureRegion(QString path) {
+    if (*busy_) throw std::runtime_error("a region selection is already open");
+    const std::shared_ptr<bool> busy = busy_;
+    *busy = true;
+    const struct Release {
+        std::shared_ptr<bool> flag;
+        ~Release() { *flag = false; }
+    } release{busy};
     co_await QCoro::sleepFor(kSettleDelay);
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -49,11 +56,14 @@ QCoro::Task<std::optional<QString>> QtRegionCapture::captureRegion(QString path)
     if (picture.isNull()) throw std::runtime_error("the screen could not be grabbed");
 
     QPointer<RegionSelectionWindow> window;
-    const std::optional<QRect> region = co_await awaitCallback<std::optional<QRect>>(
+    // Named, not a temporary in the await: GCC 12 destroys such a temporary twice.
+    std::function<void(std::function<void(std::optional<QRect>)>)> start =
         [&window, picture, screen](std::function<void(std::optional<QRect>)> report) {
             window = new RegionSelectionWindow(picture, screen, std::move(report));
             window->start();
-        });
+        };
+    const std::optional<QRect> region =
+        co_await awaitCallback<std::optional<QRect>>(std::move(start));
     if (window) window->deleteLater();
     if (!region) co_return std::nullopt;
     writePng(path, picture.copy(*region).toImage());
