@@ -127,3 +127,36 @@ TEST_F(SmartCaptureX11, EscLeavesNoFileAndReportsTheSendFailure) {
     EXPECT_TRUE(session.frames("get_answer").empty());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
 }
+
+TEST_F(SmartCaptureX11, TwoTriggersInARowOpenOneSelectionAndBothEscapesAreHarmless) {
+    auto run = startRun();
+    // The second trigger while the user selects: ignored, nothing stacked on the first.
+    await(service.captureRegionAndRequestAnswer(&windows, session.vm.get()));
+    int selections = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("RegionSelectionWindow") && w->isVisible())
+            ++selections;
+    EXPECT_EQ(selections, 1);
+    EXPECT_FALSE(overlay.isVisible());
+
+    xdotool({"key", "Escape"});
+    await(std::move(run));
+    EXPECT_TRUE(overlay.isVisible()) << "the overlay is back after the first Esc";
+    xdotool({"key", "Escape"});  // the user's second Esc finds no selection left
+    drainEvents();
+    EXPECT_TRUE(overlay.isVisible());
+
+    // The next capture works as usual.
+    auto next = startRun();
+    xdotool(
+        {"mousemove", "100", "120", "mousedown", "1", "mousemove", "160", "150", "mouseup", "1"});
+    await(std::move(next));
+    ASSERT_TRUE(session.waitForFrames("get_answer", 1))
+        << session.vm->statusMessage().toStdString();
+    const QImage image = QImage::fromData(
+        QByteArray::fromBase64(QByteArray::fromStdString(
+            session.frames("get_answer").back().value("image_png_b64", std::string()))),
+        "PNG");
+    EXPECT_EQ(image.size(), QSize(60, 30));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
+}
