@@ -54,13 +54,13 @@ TEST_F(RegionCaptureFixture, CapturesOneAfterAnotherWithEscThenADrag) {
     auto running = capture.captureRegion(pathOf("drag.png"));
     RegionSelectionWindow* window = openSelection();
     ASSERT_NE(window, nullptr);
+    const qreal ratio = window->devicePixelRatioF();  // the window is gone once the drag ends
     QTest::mousePress(window, Qt::LeftButton, {}, QPoint(20, 30));
     QTest::mouseMove(window, QPoint(60, 50));
     QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(120, 90));
     const std::optional<QString> written = await(std::move(running));
     ASSERT_EQ(written, pathOf("drag.png"));
     const QImage picture(*written);
-    const qreal ratio = window->devicePixelRatioF();
     EXPECT_EQ(picture.size(), (QSizeF(100, 60) * ratio).toSize());
     EXPECT_EQ(QFile::permissions(*written) & (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions())
