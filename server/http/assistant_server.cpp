@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <QTcpSocket>
 
-#include <nlohmann/json.hpp>
-
 namespace tarvex::server {
 
 namespace {
@@ -21,7 +19,9 @@ bool needsToken(const QString& path) {
     return path == QLatin1String("/ws") || path.startsWith(QLatin1String("/v1/"));
 }
 
-const QByteArray kTokenRequired = R"({"error":"a valid bearer token is required"})";
+// Refusals are sentences in plain text: a client may show the body to its user as it stands.
+const QByteArray kPlainText = "text/plain; charset=utf-8";
+const QByteArray kTokenRequired = "A valid bearer token is required; sign in again.";
 
 }  // namespace
 
@@ -43,7 +43,7 @@ bool AssistantServer::handleApi(const QHttpServerRequest& request, QTcpSocket* s
     QPointer<QTcpSocket> alive(socket);
     auto reply = [responder, alive](ApiReply r) {
         if (!alive) return;
-        responder->write(r.json, "application/json",
+        responder->write(r.body, r.contentType,
                          static_cast<QHttpServerResponder::StatusCode>(r.status));
     };
     if (resume)
@@ -90,13 +90,10 @@ HeadVerdict AssistantServer::judge(const RequestHead& head) const {
     if (!needsToken(head.path)) return {};
     const auto token = bearerToken(head.header("authorization").value_or(QByteArray()));
     const std::optional<QString> who = token && verifier_ ? verifier_(*token) : std::nullopt;
-    if (!who) return {false, 401, kTokenRequired};
+    if (!who) return {false, 401, kTokenRequired, kPlainText};
     if (head.path == QLatin1String("/ws")) {
-        if (const std::optional<QString> refusal = realtimeRefusal(*who)) {
-            const QByteArray json =
-                QByteArray::fromStdString(nlohmann::json{{"error", refusal->toStdString()}}.dump());
-            return {false, 429, json};
-        }
+        if (const std::optional<QString> refusal = realtimeRefusal(*who))
+            return {false, 429, refusal->toUtf8(), kPlainText};
     }
     return {true, 0, {}};
 }
@@ -142,8 +139,8 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     if (path.startsWith(QLatin1String("/v1/"))) {
         const std::optional<QString> who = account(request);
         if (!who) {
-            respondJson(request, socket, QHttpServerResponder::StatusCode::Unauthorized,
-                        kTokenRequired);
+            makeResponder(request, socket)
+                .write(kTokenRequired, kPlainText, QHttpServerResponder::StatusCode::Unauthorized);
             return true;
         }
         return handleApi(request, socket, *who);
@@ -155,10 +152,12 @@ void AssistantServer::missingHandler(const QHttpServerRequest& request, QTcpSock
     if (GuardedTcpServer::answeredByGuard(socket)) return;
     if (isWebSocketUpgrade(request)) {
         const bool known = request.url().path() == QLatin1String("/ws");
-        respondJson(request, socket,
-                    known ? QHttpServerResponder::StatusCode::Unauthorized
-                          : QHttpServerResponder::StatusCode::NotFound,
-                    known ? kTokenRequired : QByteArray(R"({"error":"not found"})"));
+        if (known)
+            makeResponder(request, socket)
+                .write(kTokenRequired, kPlainText, QHttpServerResponder::StatusCode::Unauthorized);
+        else
+            respondJson(request, socket, QHttpServerResponder::StatusCode::NotFound,
+                        R"({"error":"not found"})");
         return;
     }
     respondJson(request, socket, QHttpServerResponder::StatusCode::NotFound,
