@@ -127,9 +127,17 @@ void WsSession::handleFrame(const QString& frame) {
 void WsSession::onSttConfig(const Json& message) {
     const SttConfigReading reading = readSttConfig(message);
     mode(modeName(message)).segmenter->configure(reading.config);
-    if (!reading.adjustments.isEmpty())
-        sendError(QStringLiteral("stt_config adjusted: ") +
-                  reading.adjustments.join(QStringLiteral("; ")));
+    if (!reading.invalid.isEmpty())
+        sendError(QStringLiteral("stt_config: ") + reading.invalid.join(QStringLiteral("; ")));
+    // Clamping is routine (the tuning window goes beyond these ranges) and the session goes on
+    // as well as it can: the client's overlay would show an "error" as a failure.
+    if (!reading.adjustments.isEmpty()) {
+        if (const auto suppressed = adjustmentLog_.admit())
+            qCInfo(lcRealtime).noquote()
+                << QStringLiteral("[ws] stt_config of %1 adjusted: %2")
+                           .arg(account_, reading.adjustments.join(QStringLiteral("; "))) +
+                       LogThrottle::suppressedNote(*suppressed);
+    }
 }
 
 void WsSession::onAudioChunk(const Json& message) {

@@ -115,6 +115,7 @@ private:
     std::function<bool()> stillValid_;
     bool closing_ = false;
     LogThrottle warnings_;
+    LogThrottle adjustmentLog_;
     // Recognition and answers run on worker threads and report back through this.
     std::shared_ptr<OwnerLink<WsSession>> link_;
 };
