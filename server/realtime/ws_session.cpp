@@ -3,6 +3,7 @@
 #include "common/json_limits.h"
 #include "server/answers/answer_backend.h"
 #include "server/realtime/realtime_log.h"
+#include "server/realtime/relay_bounds.h"
 #include "server/realtime/stt_config.h"
 #include "server/speech/speech_recognizer.h"
 
@@ -210,14 +211,23 @@ void WsSession::startNextRecognition() {
                               model = std::move(model), size] {
         QString transcript;
         QString failure;
+        qsizetype heard = 0;
         try {
             transcript = recognizer->recognize(pcm, model).trimmed();
+            heard = transcript.size();
+            transcript = cutForRelay(transcript, kMaxRelayedTranscriptChars);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
-        link->post([transcript, failure, size](WsSession& self) {
+        link->post([transcript, failure, size, heard](WsSession& self) {
             self.recognizing_ = false;
             self.queuedAudioBytes_ -= size;
+            if (heard > kMaxRelayedTranscriptChars)
+                self.warn(QStringLiteral("[ws] the recogniser heard %1 characters in %2 s of "
+                                         "audio; the transcript was cut to %3")
+                              .arg(heard)
+                              .arg(double(size) / 32000.0, 0, 'f', 1)
+                              .arg(kMaxRelayedTranscriptChars));
             if (!failure.isEmpty())
                 self.warn(QStringLiteral("[ws] recognition failed: ") + failure);
             else if (!transcript.isEmpty())
@@ -285,6 +295,8 @@ void WsSession::onGetAnswer(const Json& message) {
             answer = answers->answer(request);
             if (answer.question.trimmed().isEmpty() || answer.response.trimmed().isEmpty())
                 failure = QStringLiteral("the answer backend returned an empty answer");
+            answer.question = cutForRelay(answer.question, kMaxRelayedQuestionChars);
+            answer.response = cutForRelay(answer.response, kMaxRelayedAnswerChars);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
             if (failure.isEmpty()) failure = QStringLiteral("the answer backend failed");
