@@ -1,6 +1,8 @@
 #include "assistant_server.h"
 
 #include "server/http/http_api.h"
+#include "server/http/http_log.h"
+#include "server/http/tcp_keep_alive.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -125,8 +127,13 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     if (isWebSocketUpgrade(request)) {
         // Returning true lets the upgrade go ahead; false ends in missingHandler's refusal.
         const bool accepted = path == QLatin1String("/ws") && account(request).has_value();
-        // Frames have their own size limit on the WebSocket.
-        if (accepted) GuardedTcpServer::release(socket);
+        // Frames have their own size limit on the WebSocket; the connection is long-lived.
+        if (accepted) {
+            GuardedTcpServer::release(socket);
+            if (!enableTcpKeepAlive(*socket))
+                qCWarning(lcHttp).noquote()
+                    << "[http] cannot turn on TCP keepalive for a realtime connection";
+        }
         return accepted;
     }
     if (path == QLatin1String("/auth") || path.startsWith(QLatin1String("/auth/")))
@@ -191,12 +198,14 @@ void AssistantServer::acceptWebSockets() {
             [verifier = verifier_, token = *token, who = *who] { return verifier(token) == who; });
         ++sessions_;
         ++sessionsByAccount_[*who];
+        // A session closed by the server stops counting at once, while its socket still waits
+        // a moment for the client's answer to the close.
         connect(session, &WsSession::finished, this, [this, session] {
             --sessions_;
             if (--sessionsByAccount_[session->account()] <= 0)
                 sessionsByAccount_.remove(session->account());
-            session->deleteLater();
         });
+        connect(session, &WsSession::gone, session, &QObject::deleteLater);
     }
 }
 

@@ -76,14 +76,24 @@ WsSession::WsSession(std::unique_ptr<QWebSocket> socket, QString account, Sessio
     // Binary frames mean nothing here, but reading them costs all the same.
     connect(socket_.get(), &QWebSocket::binaryMessageReceived, this,
             [this](const QByteArray& frame) { withinBudget(frame.size()); });
-    connect(socket_.get(), &QWebSocket::disconnected, this, &WsSession::finished);
+    // Any sign of life counts as an answer to the pings, a part of a long message included.
+    connect(socket_.get(), &QWebSocket::pong, this, &WsSession::heardFromClient);
+    connect(socket_.get(), &QWebSocket::textFrameReceived, this, &WsSession::heardFromClient);
+    connect(socket_.get(), &QWebSocket::binaryFrameReceived, this, &WsSession::heardFromClient);
+    connect(socket_.get(), &QWebSocket::disconnected, this, &WsSession::endGone);
+    connect(&pingTimer_, &QTimer::timeout, this, &WsSession::onPingDue);
     // A socket that is gone already will not say so again.
-    if (socket_->state() == QAbstractSocket::UnconnectedState)
-        QMetaObject::invokeMethod(this, &WsSession::finished, Qt::QueuedConnection);
+    if (socket_->state() == QAbstractSocket::UnconnectedState) {
+        QMetaObject::invokeMethod(this, &WsSession::endGone, Qt::QueuedConnection);
+        return;
+    }
+    pingTimer_.start(std::max(services_.keepAlive.pingInterval, std::chrono::milliseconds(1)));
 }
 
 WsSession::~WsSession() {
     link_->detach();
+    // The socket goes after the members its signals would reach.
+    socket_->disconnect(this);
 }
 
 WsSession::ModeState& WsSession::mode(const QString& name) {
@@ -330,12 +340,45 @@ bool WsSession::withinBudget(qint64 bytes) {
 }
 
 void WsSession::closeWith(const QString& reason) {
+    if (closing_) return;
     closing_ = true;
     stillValid_ = {};
     socket_->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
     // Whatever else the client sends is not read: without its answer to the close, the
     // connection goes after a moment.
-    QTimer::singleShot(kCloseGraceMs, this, [this] { socket_->abort(); });
+    QTimer::singleShot(kCloseGraceMs, this, [this] {
+        socket_->abort();
+        endGone();
+    });
+    end();
+}
+
+void WsSession::onPingDue() {
+    if (closing_) return;
+    if (unansweredPings_ >= std::max(1, services_.keepAlive.missedPings)) {
+        qCInfo(lcRealtime).noquote()
+            << QStringLiteral("[ws] closing a session of %1: it answered none of the last %2 pings")
+                   .arg(account_)
+                   .arg(unansweredPings_);
+        closeWith(QStringLiteral("no answer to pings"));
+        return;
+    }
+    ++unansweredPings_;
+    socket_->ping();
+}
+
+void WsSession::end() {
+    if (ended_) return;
+    ended_ = true;
+    pingTimer_.stop();
+    emit finished();
+}
+
+void WsSession::endGone() {
+    end();
+    if (gone_) return;
+    gone_ = true;
+    emit gone();
 }
 
 void WsSession::send(const nlohmann::ordered_json& message) {

@@ -16,14 +16,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <set>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace tarvex;
 using namespace tarvex::server;
@@ -497,4 +506,81 @@ TEST_F(RevocationFixture, RevokingOrDeletingEndsOpenSessionsAtTheirNextMessage) 
         WsPeer again;
         EXPECT_FALSE(again.open(port, "Bearer " + token->toLatin1()));
     }
+}
+
+namespace {
+
+// The descriptor of this process's end of a TCP connection from `peerPort` to `localPort`.
+std::optional<int> socketOf(quint16 localPort, quint16 peerPort) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t size = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != localPort)
+            continue;
+        size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+            ntohs(peer.sin_port) == peerPort)
+            return fd;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Four connections that went quiet without closing held the account's four slots until the
+// server restarted: the real client got 429 on every retry. They are pinged, closed once they
+// leave two pings unanswered, and count as gone from that moment.
+TEST_F(HostileFixture, ConnectionsThatGoQuietFreeTheirAccountsSlotsWithinTheBound) {
+    services.keepAlive = {std::chrono::milliseconds(100), 2};
+    start();
+    // A client that answers the pings (as Qt's does by itself) keeps its session all along.
+    WsPeer live;
+    ASSERT_TRUE(live.open(port, bearer("bob")));
+    std::vector<std::unique_ptr<QTcpSocket>> quiet;
+    for (int i = 0; i < AssistantServer::kMaxSessionsPerAccount; ++i) {
+        quiet.push_back(tarvex::test::quietWebSocket(port, bearer("eve")));
+        ASSERT_TRUE(quiet.back()) << i;
+    }
+    QElapsedTimer sinceQuiet;
+    sinceQuiet.start();
+    ASSERT_EQ(server->sessionCount(), 1 + AssistantServer::kMaxSessionsPerAccount);
+    WsPeer tooMany;
+    EXPECT_FALSE(tooMany.open(port, bearer("eve"))) << "the quiet ones hold every slot";
+
+    ASSERT_TRUE(runUntil([&] { return server->sessionCount() == 1; }, std::chrono::seconds(5)));
+    const qint64 freedMs = sinceQuiet.elapsed();
+    WsPeer fifth;
+    ASSERT_TRUE(fifth.open(port, bearer("eve")));
+    EXPECT_TRUE(stillAnswers(fifth));
+    EXPECT_TRUE(stillAnswers(live));
+    std::printf(
+        "four quiet sessions freed %lld ms after they went quiet (a ping every 100 ms, two "
+        "may go unanswered)\n",
+        static_cast<long long>(freedMs));
+    // Their connections go too (at the latest once the unanswered close has had its grace).
+    EXPECT_TRUE(runUntil([&] { return server->guard()->connectionCount() == 2; },
+                         std::chrono::milliseconds(WsSession::kCloseGraceMs + 3000)));
+}
+
+// Pings find out a quiet peer; TCP keepalive finds out one that vanished while the server had
+// nothing to send, and keeps idle connections alive through middleboxes.
+TEST_F(HostileFixture, RealtimeConnectionsHaveTcpKeepAlive) {
+    start();
+    WsPeer peer;
+    ASSERT_TRUE(peer.open(port, bearer()));
+    ASSERT_TRUE(stillAnswers(peer));
+    const std::optional<int> fd = socketOf(port, peer.socket.localPort());
+    ASSERT_TRUE(fd);
+    int on = 0;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(::getsockopt(*fd, SOL_SOCKET, SO_KEEPALIVE, &on, &size), 0);
+    EXPECT_EQ(on, 1);
+    int idle = 0;
+    size = sizeof idle;
+    ASSERT_EQ(::getsockopt(*fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &size), 0);
+    EXPECT_LE(idle, 120) << "the system's default of two hours finds nothing in time";
 }
