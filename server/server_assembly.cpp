@@ -72,6 +72,7 @@ std::unique_ptr<ServerAssembly> assembleServer(const ServerOptions& options, Acc
     SessionServices services;
     services.answers = makeAnswerBackend(options);
     services.recognizer = makeRecognizer(options);
+    services.keepAlive = options.keepAlive;
     // Remote recognition waits on the network, not the CPU: one thread per connection's segment
     // keeps many connections moving.
     assembly->recognitionPool.setMaxThreadCount(

@@ -165,16 +165,28 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
         "Seconds to wait for an OpenAI-compatible service before giving up (env "
         "TARVEX_SERVER_BACKEND_TIMEOUT; default 60).",
         "SECONDS");
+    const QCommandLineOption pingInterval(
+        "ws-ping-interval",
+        "Seconds between the pings sent on each realtime connection (env "
+        "TARVEX_SERVER_WS_PING_INTERVAL; default 20).",
+        "SECONDS");
+    const QCommandLineOption missedPings(
+        "ws-missed-pings",
+        "Pings in a row a realtime connection may leave unanswered (sending nothing at all) "
+        "before it is closed and no longer counts against its account (env "
+        "TARVEX_SERVER_WS_MISSED_PINGS; default 2).",
+        "N");
     const QCommandLineOption scriptedBackends(
         "scripted-backends",
         "Benchmarks and tests only: hear every speech segment as the text 'scripted transcript' "
         "and answer every question with 'scripted answer', at once, instead of recognising and "
         "answering. No environment variable sets this, so a deployment cannot get it by "
         "accident.");
-    parser.addOptions({help, version, listen, dataDir, createUser, issueToken, deleteUser,
-                       revokeTokens, allowSignup, allowPrivateFetch, stt.url, stt.model,
-                       stt.keyFile, answer.url, answer.model, answer.keyFile, backendTimeout,
-                       scriptedBackends});
+    parser.addOptions({help,           version,           listen,       dataDir,
+                       createUser,     issueToken,        deleteUser,   revokeTokens,
+                       allowSignup,    allowPrivateFetch, stt.url,      stt.model,
+                       stt.keyFile,    answer.url,        answer.model, answer.keyFile,
+                       backendTimeout, pingInterval,      missedPings,  scriptedBackends});
 
     ParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -238,6 +250,36 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
             return result;
         }
         timeout = std::chrono::milliseconds(qint64(seconds * 1000));
+    }
+    const QString pingText = parser.isSet(pingInterval) ? parser.value(pingInterval)
+                                                        : fromEnv("TARVEX_SERVER_WS_PING_INTERVAL");
+    if (!pingText.isEmpty()) {
+        bool ok = false;
+        const double seconds = pingText.toDouble(&ok);
+        if (!ok || seconds < 0.01 || seconds > 3600) {
+            result.output = QStringLiteral(
+                                "--ws-ping-interval: expected seconds between 0.01 and 3600, got "
+                                "'%1'\n")
+                                .arg(pingText);
+            result.exitCode = 2;
+            return result;
+        }
+        o.keepAlive.pingInterval = std::chrono::milliseconds(qint64(seconds * 1000));
+    }
+    const QString missedText = parser.isSet(missedPings) ? parser.value(missedPings)
+                                                         : fromEnv("TARVEX_SERVER_WS_MISSED_PINGS");
+    if (!missedText.isEmpty()) {
+        bool ok = false;
+        const int missed = missedText.toInt(&ok);
+        if (!ok || missed < 1 || missed > 100) {
+            result.output =
+                QStringLiteral(
+                    "--ws-missed-pings: expected a whole number from 1 to 100, got '%1'\n")
+                    .arg(missedText);
+            result.exitCode = 2;
+            return result;
+        }
+        o.keepAlive.missedPings = missed;
     }
     QString error;
     o.transcription =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/openai/openai_config.h"
+#include "server/realtime/session_keep_alive.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -26,6 +27,8 @@ struct ServerOptions {
     // defaults.
     std::optional<OpenAiEndpointConfig> transcription;
     std::optional<OpenAiEndpointConfig> chat;
+    // Pings on realtime connections, and how many may go unanswered before one is closed.
+    SessionKeepAlive keepAlive;
     // Benchmarks and tests only: a fixed transcript and a fixed answer, at once, instead of any
     // recogniser or answer service. Only ever from the command line.
     bool scriptedBackends = false;

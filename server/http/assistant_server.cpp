@@ -1,13 +1,13 @@
 #include "assistant_server.h"
 
 #include "server/http/http_api.h"
+#include "server/http/http_log.h"
+#include "server/http/tcp_keep_alive.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QPointer>
 #include <QTcpSocket>
-
-#include <nlohmann/json.hpp>
 
 namespace tarvex::server {
 
@@ -21,7 +21,9 @@ bool needsToken(const QString& path) {
     return path == QLatin1String("/ws") || path.startsWith(QLatin1String("/v1/"));
 }
 
-const QByteArray kTokenRequired = R"({"error":"a valid bearer token is required"})";
+// Refusals are sentences in plain text: a client may show the body to its user as it stands.
+const QByteArray kPlainText = "text/plain; charset=utf-8";
+const QByteArray kTokenRequired = "A valid bearer token is required; sign in again.";
 
 }  // namespace
 
@@ -43,7 +45,7 @@ bool AssistantServer::handleApi(const QHttpServerRequest& request, QTcpSocket* s
     QPointer<QTcpSocket> alive(socket);
     auto reply = [responder, alive](ApiReply r) {
         if (!alive) return;
-        responder->write(r.json, "application/json",
+        responder->write(r.body, r.contentType,
                          static_cast<QHttpServerResponder::StatusCode>(r.status));
     };
     if (resume)
@@ -90,13 +92,10 @@ HeadVerdict AssistantServer::judge(const RequestHead& head) const {
     if (!needsToken(head.path)) return {};
     const auto token = bearerToken(head.header("authorization").value_or(QByteArray()));
     const std::optional<QString> who = token && verifier_ ? verifier_(*token) : std::nullopt;
-    if (!who) return {false, 401, kTokenRequired};
+    if (!who) return {false, 401, kTokenRequired, kPlainText};
     if (head.path == QLatin1String("/ws")) {
-        if (const std::optional<QString> refusal = realtimeRefusal(*who)) {
-            const QByteArray json =
-                QByteArray::fromStdString(nlohmann::json{{"error", refusal->toStdString()}}.dump());
-            return {false, 429, json};
-        }
+        if (const std::optional<QString> refusal = realtimeRefusal(*who))
+            return {false, 429, refusal->toUtf8(), kPlainText};
     }
     return {true, 0, {}};
 }
@@ -128,8 +127,13 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     if (isWebSocketUpgrade(request)) {
         // Returning true lets the upgrade go ahead; false ends in missingHandler's refusal.
         const bool accepted = path == QLatin1String("/ws") && account(request).has_value();
-        // Frames have their own size limit on the WebSocket.
-        if (accepted) GuardedTcpServer::release(socket);
+        // Frames have their own size limit on the WebSocket; the connection is long-lived.
+        if (accepted) {
+            GuardedTcpServer::release(socket);
+            if (!enableTcpKeepAlive(*socket))
+                qCWarning(lcHttp).noquote()
+                    << "[http] cannot turn on TCP keepalive for a realtime connection";
+        }
         return accepted;
     }
     if (path == QLatin1String("/auth") || path.startsWith(QLatin1String("/auth/")))
@@ -142,8 +146,8 @@ bool AssistantServer::handleRequest(const QHttpServerRequest& request, QTcpSocke
     if (path.startsWith(QLatin1String("/v1/"))) {
         const std::optional<QString> who = account(request);
         if (!who) {
-            respondJson(request, socket, QHttpServerResponder::StatusCode::Unauthorized,
-                        kTokenRequired);
+            makeResponder(request, socket)
+                .write(kTokenRequired, kPlainText, QHttpServerResponder::StatusCode::Unauthorized);
             return true;
         }
         return handleApi(request, socket, *who);
@@ -155,10 +159,12 @@ void AssistantServer::missingHandler(const QHttpServerRequest& request, QTcpSock
     if (GuardedTcpServer::answeredByGuard(socket)) return;
     if (isWebSocketUpgrade(request)) {
         const bool known = request.url().path() == QLatin1String("/ws");
-        respondJson(request, socket,
-                    known ? QHttpServerResponder::StatusCode::Unauthorized
-                          : QHttpServerResponder::StatusCode::NotFound,
-                    known ? kTokenRequired : QByteArray(R"({"error":"not found"})"));
+        if (known)
+            makeResponder(request, socket)
+                .write(kTokenRequired, kPlainText, QHttpServerResponder::StatusCode::Unauthorized);
+        else
+            respondJson(request, socket, QHttpServerResponder::StatusCode::NotFound,
+                        R"({"error":"not found"})");
         return;
     }
     respondJson(request, socket, QHttpServerResponder::StatusCode::NotFound,
@@ -192,12 +198,14 @@ void AssistantServer::acceptWebSockets() {
             [verifier = verifier_, token = *token, who = *who] { return verifier(token) == who; });
         ++sessions_;
         ++sessionsByAccount_[*who];
+        // A session closed by the server stops counting at once, while its socket still waits
+        // a moment for the client's answer to the close.
         connect(session, &WsSession::finished, this, [this, session] {
             --sessions_;
             if (--sessionsByAccount_[session->account()] <= 0)
                 sessionsByAccount_.remove(session->account());
-            session->deleteLater();
         });
+        connect(session, &WsSession::gone, session, &QObject::deleteLater);
     }
 }
 

@@ -20,10 +20,6 @@ namespace {
 
 constexpr char kAnsweredByGuard[] = "tarvexAnsweredByGuard";
 constexpr char kGuardName[] = "tarvexConnectionGuard";
-// After a refusal the rest of what the client sends is read and dropped for a moment, so that it
-// sees the answer instead of a reset; then the connection goes.
-constexpr std::chrono::milliseconds kLinger{2000};
-constexpr qint64 kMaxLingerBytes = 64 * 1024;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
@@ -50,14 +46,14 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
-QByteArray closingResponse(int status, const QByteArray& json) {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
-           "\r\nContent-Type: application/json\r\nContent-Length: " +
-           QByteArray::number(json.size()) + "\r\nConnection: close\r\n\r\n" + json;
-}
+const QByteArray kPlainText = "text/plain; charset=utf-8";
 
-QByteArray errorJson(const char* message) {
-    return QByteArray(R"({"error":")") + message + "\"}";
+QByteArray closingResponse(int status, const QByteArray& body,
+                           const QByteArray& contentType = kPlainText) {
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+           "\r\nContent-Type: " + contentType +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 }  // namespace
@@ -134,21 +130,29 @@ private:
             socket_->disconnectFromHost();  // idle between requests
             return;
         }
-        refuse(408, errorJson("the request was sent too slowly"), QStringLiteral("too slow"));
+        refuse(408, "The request was sent too slowly.", QStringLiteral("too slow"));
     }
 
     void onReadyRead() {
         if (phase_ == Phase::Released) return;
         if (phase_ == Phase::Refused) {
-            lingered_ += socket_->readAll().size();
-            if (lingered_ > kMaxLingerBytes) socket_->abort();
+            // Closing with unread bytes would reset the connection, and the answer with it.
+            drained_ += socket_->skip(socket_->bytesAvailable());
+            if (drained_ > limits().maxRefusedDrainBytes) socket_->abort();
             return;
         }
         const qint64 fresh = socket_->bytesAvailable();
         if (fresh <= 0) return;
         sinceAnswer_ += fresh;
         if (sinceAnswer_ > limits().maxRequestBytes) {
-            server_->logRefusal(QStringLiteral("sent more than a request may hold"));
+            const QString why = QStringLiteral("sent more than a request may hold");
+            // A body without a length that runs over is answered like one announced too large;
+            // with an earlier request still to be answered, nothing can be said in between.
+            if (phase_ == Phase::Body && !awaitingAnswer_) {
+                refuse(413, "The request is too large.", why);
+                return;
+            }
+            server_->logRefusal(why);
             socket_->abort();
             return;
         }
@@ -172,7 +176,7 @@ private:
         const qsizetype end = head_.indexOf("\r\n\r\n", searchFrom);
         if (end < 0) {
             if (head_.size() > limits().maxHeadBytes)
-                refuse(431, errorJson("the request headers are too large"),
+                refuse(431, "The request headers are too large.",
                        QStringLiteral("sent too large a head"));
             return available;
         }
@@ -180,26 +184,25 @@ private:
         const std::optional<RequestHead> head = parseRequestHead(QByteArrayView(head_).first(end));
         head_.clear();
         if (!head) {
-            refuse(400, errorJson("malformed request"), QStringLiteral("sent a malformed head"));
+            refuse(400, "The request is malformed.", QStringLiteral("sent a malformed head"));
             return available;
         }
         const HeadVerdict verdict = server_->judge_ ? server_->judge_(*head) : HeadVerdict{};
         if (verdict.refuseStatus != 0) {
-            refuse(verdict.refuseStatus, verdict.refuseJson, {});
+            refuse(verdict.refuseStatus, verdict.refuseBody, {}, verdict.refuseContentType);
             return available;
         }
         authenticated_ = verdict.authenticated;
         const qint64 maxBody =
             authenticated_ ? limits().maxRequestBytes : limits().maxAnonymousRequestBytes;
         if (head->chunked && !authenticated_) {
-            refuse(411, errorJson("send a Content-Length"), {});
+            refuse(411, "Send a Content-Length.", {});
             return available;
         }
         openEnded_ = head->chunked;
         bodyLeft_ = head->contentLength.value_or(0);
         if (bodyLeft_ > maxBody) {
-            refuse(413, errorJson("the request is too large"),
-                   QStringLiteral("announced too large a body"));
+            refuse(413, "The request is too large.", QStringLiteral("announced too large a body"));
             return available;
         }
         if (openEnded_ || bodyLeft_ > 0) {
@@ -231,7 +234,7 @@ private:
 
     bool countAnonymous(qint64 bytes) {
         if (!server_->takeAnonymous(bytes)) {
-            refuse(503, errorJson("the server is busy; try again"),
+            refuse(503, "The server is busy; try again.",
                    QStringLiteral("would exceed the budget for unauthenticated requests"));
             return false;
         }
@@ -239,7 +242,8 @@ private:
         return true;
     }
 
-    void refuse(int status, const QByteArray& json, const QString& why) {
+    void refuse(int status, const QByteArray& body, const QString& why,
+                const QByteArray& contentType = kPlainText) {
         if (!why.isEmpty()) server_->logRefusal(why);
         phase_ = Phase::Refused;
         giveBackAnonymous();
@@ -248,9 +252,9 @@ private:
         if (QObject* http = server_->parent())
             disconnect(socket_, &QTcpSocket::readyRead, http, nullptr);
         if (socket_->isTransactionStarted()) socket_->commitTransaction();
-        socket_->readAll();
-        socket_->write(closingResponse(status, json));
-        deadline_.start(kLinger);
+        drained_ += socket_->skip(socket_->bytesAvailable());
+        socket_->write(closingResponse(status, body, contentType));
+        deadline_.start(limits().refusedDrainTimeout);
     }
 
     QPointer<GuardedTcpServer> server_;
@@ -264,7 +268,7 @@ private:
     bool awaitingAnswer_ = false;
     qint64 sinceAnswer_ = 0;
     qint64 anonymous_ = 0;
-    qint64 lingered_ = 0;
+    qint64 drained_ = 0;
     bool halfClosed_ = false;
     bool closed_ = false;
 };
@@ -319,7 +323,7 @@ int GuardedTcpServer::connectionCapFromDescriptorLimit() {
 void GuardedTcpServer::incomingConnection(qintptr handle) {
     if (connections_ >= limits_.maxConnections) {
         static const QByteArray busy =
-            closingResponse(503, errorJson("the server has too many connections; try again"));
+            closingResponse(503, "The server has too many connections; try again.");
         ::send(int(handle), busy.constData(), size_t(busy.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
         ::close(int(handle));
         logRefusal(QStringLiteral("refused a connection: %1 are open").arg(connections_));

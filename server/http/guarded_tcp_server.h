@@ -16,7 +16,8 @@ namespace tarvex::server {
 struct HeadVerdict {
     bool authenticated = false;  // it carries a valid token for an endpoint that needs one
     int refuseStatus = 0;        // not 0: answer this at once, without reading the body
-    QByteArray refuseJson;
+    QByteArray refuseBody;
+    QByteArray refuseContentType = "text/plain; charset=utf-8";
 };
 using HeadJudge = std::function<HeadVerdict(const RequestHead&)>;
 
@@ -29,6 +30,8 @@ using HeadJudge = std::function<HeadVerdict(const RequestHead&)>;
 // - a request may hold at most maxRequestBytes, one that is not authenticated at most
 //   maxAnonymousRequestBytes, and all connections together at most anonymousBudgetBytes of
 //   requests not authenticated; the connection that would go beyond is refused;
+// - a refusal is written, the connection half-closed, and what the client still sends drained
+//   within maxRefusedDrainBytes and refusedDrainTimeout before the connection goes;
 // - at most maxConnections are open at once: one more is answered 503 and closed at once, and
 //   the server accepts again as soon as one closes. Should the process still run out of
 //   descriptors, accepting pauses briefly instead of stopping for good.
@@ -46,6 +49,11 @@ public:
         std::chrono::milliseconds anonymousBodyTimeout{10000};
         std::chrono::milliseconds bodyTimeout{120000};
         int maxConnections = 1000;
+        // After a refusal the rest of the request is read and dropped, up to this much and for
+        // up to this long: a client that reads only once it has sent its whole request (as many
+        // do) then gets the answer instead of a reset in the middle of its upload.
+        qint64 maxRefusedDrainBytes = 32 * 1024 * 1024;
+        std::chrono::milliseconds refusedDrainTimeout{10000};
     };
 
     GuardedTcpServer(Limits limits, HeadJudge judge, QObject* parent = nullptr);

@@ -13,8 +13,7 @@ namespace tarvex::server {
 namespace {
 
 ApiReply errorReply(int status, const QString& message) {
-    const nlohmann::ordered_json body{{"error", message.toStdString()}};
-    return {status, QByteArray::fromStdString(body.dump())};
+    return {status, message.toUtf8(), "text/plain; charset=utf-8"};
 }
 
 ApiReply textReply(const QString& text) {
@@ -50,16 +49,17 @@ HttpApi::~HttpApi() = default;
 void HttpApi::extractResumeText(QByteArray body, QByteArray contentType, const QString& account,
                                 std::function<void(ApiReply)> done) {
     if (!contentType.toLower().startsWith("multipart/form-data")) {
-        done(errorReply(415, QStringLiteral("send the PDF as multipart/form-data, part \"file\"")));
+        done(errorReply(
+            415, QStringLiteral("Send the PDF as multipart/form-data, in a part named \"file\".")));
         return;
     }
     if (body.size() > kMaxPdfBytes + 64 * 1024) {
-        done(errorReply(413, QStringLiteral("the file is larger than 12 MiB")));
+        done(errorReply(413, QStringLiteral("The file is larger than 12 MiB.")));
         return;
     }
     std::optional<QByteArray> pdf = multipartFilePart(body, contentType);
     if (!pdf) {
-        done(errorReply(400, QStringLiteral("the body has no part named \"file\"")));
+        done(errorReply(400, QStringLiteral("The upload has no part named \"file\".")));
         return;
     }
     const auto seconds = double(documents_->options().timeLimit.count()) / 1000.0;
@@ -103,7 +103,7 @@ void HttpApi::extractJobText(QByteArray body, const QString& account,
     const QUrl url(address, QUrl::StrictMode);
     if (address.isEmpty() || !url.isValid()) {
         done(errorReply(
-            400, QStringLiteral("send {\"url\": \"https://…\"} with the posting's address")));
+            400, QStringLiteral("Send {\"url\": \"https://…\"} with the posting's address.")));
         return;
     }
     if (jobFetches_.value(account) >= kMaxJobFetchesPerAccount) {

@@ -12,10 +12,12 @@
 
 namespace tarvex::server {
 
-// An HTTP answer: status and JSON body.
+// An HTTP answer. Texts come back as JSON; a refusal is the readable sentence itself, in plain
+// text, as a client may show an error body to its user as it stands.
 struct ApiReply {
     int status = 200;
-    QByteArray json;
+    QByteArray body;
+    QByteArray contentType = "application/json";
 };
 
 // The résumé and job-posting endpoints, separate from the transport so they

@@ -37,9 +37,9 @@ SttConfigReading readSttConfig(const nlohmann::json& message) {
         bool notInteger = false;
         const std::optional<qint64> value = integerMember(message, key, notInteger);
         if (notInteger)
-            reading.adjustments << QStringLiteral("%1 is not an integer; %2 is used")
-                                       .arg(QLatin1String(key))
-                                       .arg(field);
+            reading.invalid << QStringLiteral("%1 is not an integer; %2 is used")
+                                   .arg(QLatin1String(key))
+                                   .arg(field);
         if (!value) {
             field = std::clamp(field, low, high);
             return;

@@ -22,9 +22,12 @@ inline constexpr qint64 kMaxFlushIntervalMs = 10 * 60 * 1000;
 
 struct SttConfigReading {
     SegmenterConfig config;
-    // One note per number that was out of range (and clamped) or not an integer (and left at
-    // its default); empty when the message was taken as sent.
+    // One note per number that was out of range and clamped: the client's tuning window allows
+    // values beyond these ranges, so this is routine, for the log rather than for the client.
     QStringList adjustments;
+    // One note per member that is not an integer at all (and was left at its default): a fault
+    // of the client's, to be told.
+    QStringList invalid;
 };
 
 // The six numbers of an "stt_config" message, each clamped to its range; an absent number keeps

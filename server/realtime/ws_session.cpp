@@ -3,6 +3,7 @@
 #include "common/json_limits.h"
 #include "server/answers/answer_backend.h"
 #include "server/realtime/realtime_log.h"
+#include "server/realtime/relay_bounds.h"
 #include "server/realtime/stt_config.h"
 #include "server/speech/speech_recognizer.h"
 
@@ -75,14 +76,24 @@ WsSession::WsSession(std::unique_ptr<QWebSocket> socket, QString account, Sessio
     // Binary frames mean nothing here, but reading them costs all the same.
     connect(socket_.get(), &QWebSocket::binaryMessageReceived, this,
             [this](const QByteArray& frame) { withinBudget(frame.size()); });
-    connect(socket_.get(), &QWebSocket::disconnected, this, &WsSession::finished);
+    // Any sign of life counts as an answer to the pings, a part of a long message included.
+    connect(socket_.get(), &QWebSocket::pong, this, &WsSession::heardFromClient);
+    connect(socket_.get(), &QWebSocket::textFrameReceived, this, &WsSession::heardFromClient);
+    connect(socket_.get(), &QWebSocket::binaryFrameReceived, this, &WsSession::heardFromClient);
+    connect(socket_.get(), &QWebSocket::disconnected, this, &WsSession::endGone);
+    connect(&pingTimer_, &QTimer::timeout, this, &WsSession::onPingDue);
     // A socket that is gone already will not say so again.
-    if (socket_->state() == QAbstractSocket::UnconnectedState)
-        QMetaObject::invokeMethod(this, &WsSession::finished, Qt::QueuedConnection);
+    if (socket_->state() == QAbstractSocket::UnconnectedState) {
+        QMetaObject::invokeMethod(this, &WsSession::endGone, Qt::QueuedConnection);
+        return;
+    }
+    pingTimer_.start(std::max(services_.keepAlive.pingInterval, std::chrono::milliseconds(1)));
 }
 
 WsSession::~WsSession() {
     link_->detach();
+    // The socket goes after the members its signals would reach.
+    socket_->disconnect(this);
 }
 
 WsSession::ModeState& WsSession::mode(const QString& name) {
@@ -127,9 +138,17 @@ void WsSession::handleFrame(const QString& frame) {
 void WsSession::onSttConfig(const Json& message) {
     const SttConfigReading reading = readSttConfig(message);
     mode(modeName(message)).segmenter->configure(reading.config);
-    if (!reading.adjustments.isEmpty())
-        sendError(QStringLiteral("stt_config adjusted: ") +
-                  reading.adjustments.join(QStringLiteral("; ")));
+    if (!reading.invalid.isEmpty())
+        sendError(QStringLiteral("stt_config: ") + reading.invalid.join(QStringLiteral("; ")));
+    // Clamping is routine (the tuning window goes beyond these ranges) and the session goes on
+    // as well as it can: the client's overlay would show an "error" as a failure.
+    if (!reading.adjustments.isEmpty()) {
+        if (const auto suppressed = adjustmentLog_.admit())
+            qCInfo(lcRealtime).noquote()
+                << QStringLiteral("[ws] stt_config of %1 adjusted: %2")
+                           .arg(account_, reading.adjustments.join(QStringLiteral("; "))) +
+                       LogThrottle::suppressedNote(*suppressed);
+    }
 }
 
 void WsSession::onAudioChunk(const Json& message) {
@@ -202,14 +221,23 @@ void WsSession::startNextRecognition() {
                               model = std::move(model), size] {
         QString transcript;
         QString failure;
+        qsizetype heard = 0;
         try {
             transcript = recognizer->recognize(pcm, model).trimmed();
+            heard = transcript.size();
+            transcript = cutForRelay(transcript, kMaxRelayedTranscriptChars);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
-        link->post([transcript, failure, size](WsSession& self) {
+        link->post([transcript, failure, size, heard](WsSession& self) {
             self.recognizing_ = false;
             self.queuedAudioBytes_ -= size;
+            if (heard > kMaxRelayedTranscriptChars)
+                self.warn(QStringLiteral("[ws] the recogniser heard %1 characters in %2 s of "
+                                         "audio; the transcript was cut to %3")
+                              .arg(heard)
+                              .arg(double(size) / 32000.0, 0, 'f', 1)
+                              .arg(kMaxRelayedTranscriptChars));
             if (!failure.isEmpty())
                 self.warn(QStringLiteral("[ws] recognition failed: ") + failure);
             else if (!transcript.isEmpty())
@@ -277,6 +305,8 @@ void WsSession::onGetAnswer(const Json& message) {
             answer = answers->answer(request);
             if (answer.question.trimmed().isEmpty() || answer.response.trimmed().isEmpty())
                 failure = QStringLiteral("the answer backend returned an empty answer");
+            answer.question = cutForRelay(answer.question, kMaxRelayedQuestionChars);
+            answer.response = cutForRelay(answer.response, kMaxRelayedAnswerChars);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
             if (failure.isEmpty()) failure = QStringLiteral("the answer backend failed");
@@ -310,12 +340,45 @@ bool WsSession::withinBudget(qint64 bytes) {
 }
 
 void WsSession::closeWith(const QString& reason) {
+    if (closing_) return;
     closing_ = true;
     stillValid_ = {};
     socket_->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
     // Whatever else the client sends is not read: without its answer to the close, the
     // connection goes after a moment.
-    QTimer::singleShot(kCloseGraceMs, this, [this] { socket_->abort(); });
+    QTimer::singleShot(kCloseGraceMs, this, [this] {
+        socket_->abort();
+        endGone();
+    });
+    end();
+}
+
+void WsSession::onPingDue() {
+    if (closing_) return;
+    if (unansweredPings_ >= std::max(1, services_.keepAlive.missedPings)) {
+        qCInfo(lcRealtime).noquote()
+            << QStringLiteral("[ws] closing a session of %1: it answered none of the last %2 pings")
+                   .arg(account_)
+                   .arg(unansweredPings_);
+        closeWith(QStringLiteral("no answer to pings"));
+        return;
+    }
+    ++unansweredPings_;
+    socket_->ping();
+}
+
+void WsSession::end() {
+    if (ended_) return;
+    ended_ = true;
+    pingTimer_.stop();
+    emit finished();
+}
+
+void WsSession::endGone() {
+    end();
+    if (gone_) return;
+    gone_ = true;
+    emit gone();
 }
 
 void WsSession::send(const nlohmann::ordered_json& message) {

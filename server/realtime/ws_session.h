@@ -4,10 +4,12 @@
 #include "server/log_throttle.h"
 #include "server/realtime/frame_budget.h"
 #include "server/realtime/segmenter.h"
+#include "server/realtime/session_keep_alive.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +35,7 @@ struct SessionServices {
     std::function<qint64()> nowMs;
     // The bytes each account may send; none: no limit.
     std::shared_ptr<FrameBudget> frameBudget;
+    SessionKeepAlive keepAlive;
 };
 
 // Largest decoded audio chunk accepted (20 s of 16 kHz mono 16-bit PCM).
@@ -53,6 +56,7 @@ inline constexpr qint64 kMaxPendingAnswerBytes = 16 * 1024 * 1024;
 // is bounded (kMaxQueuedAudioBytes, kMaxPendingAnswers, kMaxPendingAnswerBytes), frames nested
 // deeper than kMaxJsonDepth are refused unparsed, and warnings are limited to one a second. Every
 // frame is charged to the account's FrameBudget; one that does not fit closes the connection.
+// A connection that stops answering pings is closed (SessionKeepAlive).
 class WsSession : public QObject {
     Q_OBJECT
 public:
@@ -77,7 +81,11 @@ public:
     int pendingAnswers() const { return pendingAnswers_; }
 
 signals:
+    // Once, as soon as the session is over: the server closes it or the client has gone. It no
+    // longer counts as one of its account's connections, though its socket may linger a moment.
     void finished();
+    // Once, after finished(): the connection is gone, and the session may be deleted.
+    void gone();
 
 private:
     struct ModeState {
@@ -101,6 +109,10 @@ private:
     bool withinBudget(qint64 bytes);
     // Closes the connection and reads nothing more from it.
     void closeWith(const QString& reason);
+    void onPingDue();
+    void heardFromClient() { unansweredPings_ = 0; }
+    void end();
+    void endGone();
 
     std::unique_ptr<QWebSocket> socket_;
     QString account_;
@@ -114,7 +126,12 @@ private:
     qint64 pendingAnswerBytes_ = 0;
     std::function<bool()> stillValid_;
     bool closing_ = false;
+    bool ended_ = false;
+    bool gone_ = false;
+    QTimer pingTimer_;
+    int unansweredPings_ = 0;
     LogThrottle warnings_;
+    LogThrottle adjustmentLog_;
     // Recognition and answers run on worker threads and report back through this.
     std::shared_ptr<OwnerLink<WsSession>> link_;
 };

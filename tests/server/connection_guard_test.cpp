@@ -13,10 +13,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tarvex::server;
 using tarvex::test::RawClient;
@@ -149,6 +156,156 @@ INSTANTIATE_TEST_SUITE_P(
                          "Transfer-Encoding: chunked\r\n\r\n",
                          400}),
     [](const auto& p) { return std::string(p.param.name); });
+
+namespace {
+
+// What a client that sends its whole request before it reads anything (as many HTTP libraries
+// do) got back.
+struct SendThenRead {
+    bool sentAll = false;
+    QByteArray received;
+    bool orderlyEnd = false;  // the server's FIN, not a reset
+};
+
+// Runs on a thread of its own with blocking calls, while the test's thread runs the server.
+SendThenRead sendWholeRequestThenRead(quint16 port, const QByteArray& head,
+                                      const std::function<QByteArray(qint64)>& bodyPiece,
+                                      qint64 pieces) {
+    SendThenRead result;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return result;
+    timeval timeout{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto sendAll = [fd](const QByteArray& bytes) {
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t n =
+                ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += n;
+        }
+        return true;
+    };
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        sendAll(head)) {
+        result.sentAll = true;
+        for (qint64 i = 0; i < pieces && result.sentAll; ++i)
+            result.sentAll = sendAll(bodyPiece(i));
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            result.received.append(buffer, qsizetype(n));
+            continue;
+        }
+        result.orderlyEnd = n == 0;
+        break;
+    }
+    ::close(fd);
+    return result;
+}
+
+struct OversizedCase {
+    const char* name;
+    QByteArray head;   // a token goes in place of TOKEN
+    bool chunked;      // the body is sent in chunks of 64 KiB
+    qint64 bodyBytes;  // sent in full, whatever the answer
+};
+
+class OversizedRequests : public GuardFixture,
+                          public ::testing::WithParamInterface<OversizedCase> {};
+
+}  // namespace
+
+// A client that sends a body over the limit and reads only then used to get a reset in the middle
+// of its upload (the server closed with the body still arriving) and never saw the 413 written
+// for it.
+TEST_P(OversizedRequests, AreAnswered413ToAClientThatReadsOnlyOnceItHasSentAll) {
+    start({});
+    const OversizedCase& c = GetParam();
+    QByteArray head = c.head;
+    head.replace("TOKEN", signer.issue("ana").toLatin1());
+    constexpr qint64 kPiece = 64 * 1024;
+    const QByteArray piece(kPiece, 'b');
+    const QByteArray chunk = QByteArray::number(kPiece, 16) + "\r\n" + piece + "\r\n";
+    const qint64 pieces = c.bodyBytes / kPiece;
+    auto body = [&](qint64 i) {
+        if (!c.chunked) return piece;
+        return i + 1 < pieces ? chunk : chunk + "0\r\n\r\n";
+    };
+    std::atomic<bool> done{false};
+    SendThenRead result;
+    std::thread client([&] {
+        result = sendWholeRequestThenRead(port, head, body, pieces);
+        done = true;
+    });
+    const bool finished = runUntil([&] { return done.load(); }, std::chrono::seconds(40));
+    client.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(result.sentAll) << "the upload was cut off";
+    EXPECT_TRUE(result.received.startsWith("HTTP/1.1 413 ")) << result.received.left(200).data();
+    EXPECT_TRUE(result.orderlyEnd) << "the connection ended in a reset";
+    EXPECT_EQ(healthStatus(), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, OversizedRequests,
+    ::testing::Values(OversizedCase{"resumeOverTheRequestLimit",
+                                    "POST /v1/resume/extract_pdf_text HTTP/1.1\r\nHost: x\r\n"
+                                    "Authorization: Bearer TOKEN\r\n"
+                                    "Content-Type: multipart/form-data; boundary=b\r\n"
+                                    "Content-Length: 20971520\r\n\r\n",
+                                    false, 20 * 1024 * 1024},
+                      OversizedCase{
+                          "signInFormOverTheAnonymousLimit",
+                          "POST /auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 4194304\r\n\r\n",
+                          false, 4 * 1024 * 1024},
+                      OversizedCase{"chunkedResumeThatRunsOverTheLimit",
+                                    "POST /v1/resume/extract_pdf_text HTTP/1.1\r\nHost: x\r\n"
+                                    "Authorization: Bearer TOKEN\r\n"
+                                    "Content-Type: multipart/form-data; boundary=b\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n",
+                                    true, 18 * 1024 * 1024}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Draining is what lets the answer through, but a client may send for ever: it ends at its
+// bounds in bytes and in time, and the client has its answer all the same.
+TEST_F(GuardFixture, DrainingARefusedRequestEndsAtItsBoundsInBytesAndTime) {
+    GuardedTcpServer::Limits limits;
+    limits.maxRefusedDrainBytes = 1024 * 1024;
+    limits.refusedDrainTimeout = std::chrono::milliseconds(500);
+    start(limits);
+
+    auto flood = connect();
+    qint64 sent = 0;
+    QObject::connect(&flood->socket, &QTcpSocket::bytesWritten, [&](qint64 n) { sent += n; });
+    flood->send("POST /auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 67108864\r\n\r\n" +
+                QByteArray(64 * 1024 * 1024, 'f'));
+    ASSERT_TRUE(runUntil([&] { return flood->closed(); }));
+    EXPECT_LT(sent, 32 * 1024 * 1024) << "cut off long before the end";
+    ASSERT_TRUE(flood->complete());
+    EXPECT_EQ(flood->complete()->status, 413);
+
+    auto trickle = connect();
+    trickle->send("POST /auth/login HTTP/1.1\r\nHost: x\r\nContent-Length: 1048576\r\n\r\n");
+    QTimer drip;
+    QObject::connect(&drip, &QTimer::timeout, [&] {
+        if (!trickle->closed()) trickle->send("t");
+    });
+    drip.start(50);
+    // Within the time bound and well short of the default one, while the client keeps sending.
+    EXPECT_TRUE(runUntil([&] { return trickle->closed(); }, std::chrono::seconds(5)));
+    drip.stop();
+    ASSERT_TRUE(trickle->complete());
+    EXPECT_EQ(trickle->complete()->status, 413);
+    ASSERT_TRUE(runUntil([&] { return server->guard()->connectionCount() == 0; }));
+    EXPECT_EQ(healthStatus(), 200);
+}
 
 // Forty connections each sending 15 MiB of an unfinished unauthenticated body grew the server to
 // 1.2 GiB. Now an unauthenticated request is small, and all of them together have one budget.

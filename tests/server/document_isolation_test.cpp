@@ -104,10 +104,13 @@ struct DocumentFixture : ::testing::Test {
         multipart->setParent(reply);
         return reply;
     }
+    // The status, and the extracted text or the refusal's sentence.
     static std::pair<int, std::string> result(QNetworkReply* reply) {
-        const auto body = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
-        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                body.is_object() ? body.value("error", body.value("extracted_text", "")) : ""};
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        if (status != 200) return {status, body.toStdString()};
+        const auto json = nlohmann::json::parse(body.toStdString(), nullptr, false);
+        return {status, json.is_object() ? json.value("extracted_text", "") : ""};
     }
 
     TokenSigner signer{QByteArray(32, 's')};

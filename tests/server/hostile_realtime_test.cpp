@@ -16,14 +16,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
+#include <optional>
 #include <set>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace tarvex;
 using namespace tarvex::server;
@@ -202,25 +211,37 @@ TEST_F(HostileFixture, NestingWithinTheLimitIsStillServed) {
 struct SttConfigCase {
     const char* name;
     QString frame;
-    const char* complaint;  // nullptr: taken without an error
+    const char* complaint;  // nullptr: taken as sent
+    bool invalid;           // a number that is not one: the client is told, with an "error"
 };
 
 class SttConfigs : public HostileFixture, public ::testing::WithParamInterface<SttConfigCase> {};
 
-TEST_P(SttConfigs, OutOfRangeNumbersAreClampedAndSaidSo) {
+// Numbers out of range are clamped and the server's log says so; the client used to get an
+// "error" frame for them too, which its overlay shows as a failure while the interview goes on.
+TEST_P(SttConfigs, OutOfRangeNumbersAreClampedAndLoggedNotReportedAsErrors) {
     start();
+    tarvex::test::LogCapture log;
     WsPeer peer;
     ASSERT_TRUE(peer.open(port, bearer()));
     peer.socket.sendTextMessage(GetParam().frame);
     EXPECT_TRUE(stillAnswers(peer));
     const auto errors = peer.framesOfType("error");
+    const QStringList logged = log.lines.filter("stt_config");
     if (!GetParam().complaint) {
         EXPECT_TRUE(errors.empty()) << errors.front().dump();
+        EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
         return;
     }
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_THAT(errors[0].value("error", ""), HasSubstr("stt_config adjusted"));
-    EXPECT_THAT(errors[0].value("error", ""), HasSubstr(GetParam().complaint));
+    if (GetParam().invalid) {
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0].value("error", ""), HasSubstr("stt_config"));
+        EXPECT_THAT(errors[0].value("error", ""), HasSubstr(GetParam().complaint));
+        return;
+    }
+    EXPECT_TRUE(errors.empty()) << errors.front().dump();
+    ASSERT_EQ(logged.size(), 1) << log.lines.join('\n').toStdString();
+    EXPECT_THAT(logged[0].toStdString(), HasSubstr(GetParam().complaint));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,20 +250,35 @@ INSTANTIATE_TEST_SUITE_P(
         SttConfigCase{
             "clientDefaults",
             R"({"type":"stt_config","stt_mode":"interview","stt_min_flush_bytes":32000,"stt_max_flush_bytes":160000,"stt_overlap_bytes":48000,"stt_silence_threshold":85,"stt_silence_flush_chunks":3,"stt_flush_interval_ms":3000})",
-            nullptr},
+            nullptr, false},
         SttConfigCase{"overlapAlmostTheWholeSegment", sttConfig(0, 1'920'000, 1'919'998),
-                      "stt_overlap_bytes 1919998 is outside 0..960000"},
+                      "stt_overlap_bytes 1919998 is outside 0..960000", false},
         SttConfigCase{"segmentLongerThanAMinute", sttConfig(0, 100'000'000, 0),
-                      "stt_max_flush_bytes"},
-        SttConfigCase{"tinySegments", sttConfig(0, 2, 0), "stt_max_flush_bytes 2"},
-        SttConfigCase{"negativeThreshold", sttConfig(0, 160'000, 0, -5),
-                      "stt_silence_threshold -5"},
+                      "stt_max_flush_bytes", false},
+        SttConfigCase{"tinySegments", sttConfig(0, 2, 0), "stt_max_flush_bytes 2", false},
+        SttConfigCase{"negativeThreshold", sttConfig(0, 160'000, 0, -5), "stt_silence_threshold -5",
+                      false},
         SttConfigCase{"hugeUnsigned",
                       R"({"type":"stt_config","stt_flush_interval_ms":18446744073709551615})",
-                      "stt_flush_interval_ms 9223372036854775807"},
+                      "stt_flush_interval_ms 9223372036854775807", false},
         SttConfigCase{"notAnInteger", R"({"type":"stt_config","stt_min_flush_bytes":"lots"})",
-                      "stt_min_flush_bytes is not an integer"}),
+                      "stt_min_flush_bytes is not an integer", true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A client that resends a clamped configuration in a loop costs the log one line a second.
+TEST_F(HostileFixture, ClampedConfigurationsInALoopAreLoggedAtMostOnceASecond) {
+    start();
+    tarvex::test::LogCapture log;
+    WsPeer peer;
+    ASSERT_TRUE(peer.open(port, bearer()));
+    for (int i = 0; i < 100; ++i) peer.socket.sendTextMessage(sttConfig(0, 2, 0));
+    ASSERT_TRUE(stillAnswers(peer));
+    EXPECT_TRUE(peer.framesOfType("error").empty());
+    // One line, or a few should the burst straddle a second on a slow machine; not a hundred.
+    const qsizetype lines = log.lines.filter("stt_config").size();
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 3) << log.lines.join('\n').toStdString();
+}
 
 // An overlap of max−2 made every cut move on by one sample, each a copy of a whole segment: one
 // chunk turned into hundreds of thousands of segments.
@@ -349,7 +385,7 @@ TEST_F(HostileFixture, AnAccountSendingMoreThanItsBudgetIsCutOffWhileOthersAreSe
     const QString pad(300'000, u'p');
     for (int i = 0; i < 4; ++i)
         flood.socket.sendTextMessage(
-            QStringLiteral(R"({"type":"stt_config","stt_min_flush_bytes":-1,"pad":"%1"})")
+            QStringLiteral(R"({"type":"stt_config","stt_min_flush_bytes":"x","pad":"%1"})")
                 .arg(pad));
     ASSERT_TRUE(runUntil([&] { return flood.refused; }));
     EXPECT_EQ(flood.socket.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
@@ -470,4 +506,81 @@ TEST_F(RevocationFixture, RevokingOrDeletingEndsOpenSessionsAtTheirNextMessage) 
         WsPeer again;
         EXPECT_FALSE(again.open(port, "Bearer " + token->toLatin1()));
     }
+}
+
+namespace {
+
+// The descriptor of this process's end of a TCP connection from `peerPort` to `localPort`.
+std::optional<int> socketOf(quint16 localPort, quint16 peerPort) {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t size = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != localPort)
+            continue;
+        size = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+            ntohs(peer.sin_port) == peerPort)
+            return fd;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Four connections that went quiet without closing held the account's four slots until the
+// server restarted: the real client got 429 on every retry. They are pinged, closed once they
+// leave two pings unanswered, and count as gone from that moment.
+TEST_F(HostileFixture, ConnectionsThatGoQuietFreeTheirAccountsSlotsWithinTheBound) {
+    services.keepAlive = {std::chrono::milliseconds(100), 2};
+    start();
+    // A client that answers the pings (as Qt's does by itself) keeps its session all along.
+    WsPeer live;
+    ASSERT_TRUE(live.open(port, bearer("bob")));
+    std::vector<std::unique_ptr<QTcpSocket>> quiet;
+    for (int i = 0; i < AssistantServer::kMaxSessionsPerAccount; ++i) {
+        quiet.push_back(tarvex::test::quietWebSocket(port, bearer("eve")));
+        ASSERT_TRUE(quiet.back()) << i;
+    }
+    QElapsedTimer sinceQuiet;
+    sinceQuiet.start();
+    ASSERT_EQ(server->sessionCount(), 1 + AssistantServer::kMaxSessionsPerAccount);
+    WsPeer tooMany;
+    EXPECT_FALSE(tooMany.open(port, bearer("eve"))) << "the quiet ones hold every slot";
+
+    ASSERT_TRUE(runUntil([&] { return server->sessionCount() == 1; }, std::chrono::seconds(5)));
+    const qint64 freedMs = sinceQuiet.elapsed();
+    WsPeer fifth;
+    ASSERT_TRUE(fifth.open(port, bearer("eve")));
+    EXPECT_TRUE(stillAnswers(fifth));
+    EXPECT_TRUE(stillAnswers(live));
+    std::printf(
+        "four quiet sessions freed %lld ms after they went quiet (a ping every 100 ms, two "
+        "may go unanswered)\n",
+        static_cast<long long>(freedMs));
+    // Their connections go too (at the latest once the unanswered close has had its grace).
+    EXPECT_TRUE(runUntil([&] { return server->guard()->connectionCount() == 2; },
+                         std::chrono::milliseconds(WsSession::kCloseGraceMs + 3000)));
+}
+
+// Pings find out a quiet peer; TCP keepalive finds out one that vanished while the server had
+// nothing to send, and keeps idle connections alive through middleboxes.
+TEST_F(HostileFixture, RealtimeConnectionsHaveTcpKeepAlive) {
+    start();
+    WsPeer peer;
+    ASSERT_TRUE(peer.open(port, bearer()));
+    ASSERT_TRUE(stillAnswers(peer));
+    const std::optional<int> fd = socketOf(port, peer.socket.localPort());
+    ASSERT_TRUE(fd);
+    int on = 0;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(::getsockopt(*fd, SOL_SOCKET, SO_KEEPALIVE, &on, &size), 0);
+    EXPECT_EQ(on, 1);
+    int idle = 0;
+    size = sizeof idle;
+    ASSERT_EQ(::getsockopt(*fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &size), 0);
+    EXPECT_LE(idle, 120) << "the system's default of two hours finds nothing in time";
 }

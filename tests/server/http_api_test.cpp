@@ -45,6 +45,17 @@ struct JobPageHost {
     }
 };
 
+// What an endpoint answered: a JSON text, or a refusal in plain text.
+struct Reply {
+    int status = 0;
+    QByteArray contentType;
+    QByteArray body;
+    nlohmann::json json() const {
+        return nlohmann::json::parse(body.toStdString(), nullptr, false);
+    }
+    std::string text() const { return body.toStdString(); }
+};
+
 struct ApiFixture : ::testing::Test {
     void start(FetchPolicy policy) {
         api = std::make_unique<HttpApi>(policy, nullptr);
@@ -59,15 +70,14 @@ struct ApiFixture : ::testing::Test {
         r.setRawHeader("authorization", "Bearer " + signer.issue("ana").toLatin1());
         return r;
     }
-    std::pair<int, nlohmann::json> finish(QNetworkReply* reply) {
+    Reply finish(QNetworkReply* reply) {
         EXPECT_TRUE(runUntil([&] { return reply->isFinished(); }));
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const auto body = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+        Reply r{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->readAll()};
         reply->deleteLater();
-        return {status, body};
+        return r;
     }
-    std::pair<int, nlohmann::json> uploadResume(const QByteArray& bytes,
-                                                const char* partName = "file") {
+    Reply uploadResume(const QByteArray& bytes, const char* partName = "file") {
         auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
@@ -79,7 +89,7 @@ struct ApiFixture : ::testing::Test {
         multipart->setParent(reply);
         return finish(reply);
     }
-    std::pair<int, nlohmann::json> askForJob(const QByteArray& json) {
+    Reply askForJob(const QByteArray& json) {
         QNetworkRequest r = request("/v1/job/extract_text");
         r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         return finish(http.post(r, json));
@@ -96,35 +106,38 @@ struct ApiFixture : ::testing::Test {
 
 TEST_F(ApiFixture, AResumePdfComesBackAsItsText) {
     start(FetchPolicy::PublicOnly);
-    const auto [status, body] =
+    const Reply reply =
         uploadResume(tarvex::test::makePdf({{"Jane Doe", "Led the Kafka migration"}}));
-    EXPECT_EQ(status, 200) << body.dump();
-    const std::string text = body.value("extracted_text", "");
+    EXPECT_EQ(reply.status, 200) << reply.text();
+    EXPECT_EQ(reply.contentType, "application/json");
+    const std::string text = reply.json().value("extracted_text", "");
     EXPECT_NE(text.find("Jane Doe"), std::string::npos) << text;
     EXPECT_NE(text.find("Kafka migration"), std::string::npos) << text;
 }
 
-TEST_F(ApiFixture, BadResumeUploadsGetClearErrors) {
+// A client may show a refusal's body to its user as it stands: it is the sentence alone.
+TEST_F(ApiFixture, BadResumeUploadsAreRefusedWithAReadableSentence) {
     start(FetchPolicy::PublicOnly);
-    auto [notPdfStatus, notPdf] = uploadResume("just some text, not a PDF");
-    EXPECT_EQ(notPdfStatus, 422);
-    EXPECT_FALSE(notPdf.value("error", "").empty());
-    auto [wrongPartStatus, wrongPart] = uploadResume(tarvex::test::makePdf({{"x"}}), "document");
-    EXPECT_EQ(wrongPartStatus, 400);
-    EXPECT_NE(wrongPart.value("error", "").find("file"), std::string::npos);
-    auto [bigStatus, big] =
-        uploadResume(QByteArray("%PDF-1.4\n") + QByteArray(13 * 1024 * 1024, 'x'));
-    EXPECT_EQ(bigStatus, 413);
-    EXPECT_NE(big.value("error", "").find("12 MiB"), std::string::npos);
+    const Reply notPdf = uploadResume("just some text, not a PDF");
+    EXPECT_EQ(notPdf.status, 422);
+    EXPECT_EQ(notPdf.text(), "The uploaded file is not a PDF.");
+    const Reply wrongPart = uploadResume(tarvex::test::makePdf({{"x"}}), "document");
+    EXPECT_EQ(wrongPart.status, 400);
+    EXPECT_EQ(wrongPart.text(), "The upload has no part named \"file\".");
+    const Reply big = uploadResume(QByteArray("%PDF-1.4\n") + QByteArray(13 * 1024 * 1024, 'x'));
+    EXPECT_EQ(big.status, 413);
+    EXPECT_EQ(big.text(), "The file is larger than 12 MiB.");
+    for (const Reply& r : {notPdf, wrongPart, big})
+        EXPECT_EQ(r.contentType, "text/plain; charset=utf-8") << r.status;
 }
 
 TEST_F(ApiFixture, AJobPageComesBackAsTextWithoutMarkup) {
     start(FetchPolicy::AllowPrivate);  // the test's page lives on loopback
     JobPageHost host;
-    const auto [status, body] = askForJob(
+    const Reply reply = askForJob(
         QByteArray::fromStdString(nlohmann::json{{"url", host.url().toStdString()}}.dump()));
-    ASSERT_EQ(status, 200) << body.dump();
-    const std::string text = body.value("extracted_text", "");
+    ASSERT_EQ(reply.status, 200) << reply.text();
+    const std::string text = reply.json().value("extracted_text", "");
     EXPECT_NE(text.find("Senior C++ Engineer"), std::string::npos) << text;
     EXPECT_NE(text.find("Qt & audio"), std::string::npos) << text;
     EXPECT_EQ(text.find("<"), std::string::npos) << text;
@@ -134,14 +147,19 @@ TEST_F(ApiFixture, AJobPageComesBackAsTextWithoutMarkup) {
 TEST_F(ApiFixture, ThePublicFetcherRefusesLoopbackAndBadRequests) {
     start(FetchPolicy::PublicOnly);
     JobPageHost host;
-    const auto [status, body] = askForJob(
+    const Reply refused = askForJob(
         QByteArray::fromStdString(nlohmann::json{{"url", host.url().toStdString()}}.dump()));
-    EXPECT_EQ(status, 502);
-    EXPECT_FALSE(body.value("error", "").empty());
-    EXPECT_EQ(askForJob("not json").first, 400);
+    EXPECT_EQ(refused.status, 502);
+    EXPECT_EQ(refused.contentType, "text/plain; charset=utf-8");
+    EXPECT_EQ(refused.text().rfind("The job page's host 127.0.0.1 is not a public address", 0), 0u)
+        << refused.text();
+    const Reply notJson = askForJob("not json");
+    EXPECT_EQ(notJson.status, 400);
+    EXPECT_EQ(notJson.text(), "Send {\"url\": \"https://…\"} with the posting's address.");
     // Nested past the limit, however good the rest: refused unparsed (a fetch would end in 502),
     // and the server goes on.
     const QByteArray deep = QByteArray(100'000, '[') + QByteArray(100'000, ']');
-    EXPECT_EQ(askForJob(R"({"url":")" + host.url().toUtf8() + R"(","x":)" + deep + "}").first, 400);
-    EXPECT_EQ(askForJob(R"({"address":"https://example.org"})").first, 400);
+    EXPECT_EQ(askForJob(R"({"url":")" + host.url().toUtf8() + R"(","x":)" + deep + "}").status,
+              400);
+    EXPECT_EQ(askForJob(R"({"address":"https://example.org"})").status, 400);
 }

@@ -99,6 +99,30 @@ TEST(InterviewAttachments, APdfAndAJobPageFromTheRealServerGoWithTheNextAnswer) 
     EXPECT_EQ(rig.vm->attachmentStatus(), texts::kJobDetached);
 }
 
+// The user reads the server's refusal in the prompt-sources window: it used to be the raw JSON
+// object the server answered with ({"error":"…"}), quotes and braces included.
+TEST(InterviewAttachments, ARefusalFromTheRealServerReadsAsItsSentence) {
+    RealServerRig rig;
+    await(rig.vm->attachJobUrl(QStringLiteral("ftp://jobs.example.com/7")));
+    ASSERT_TRUE(rig.vm->attachmentError());
+    EXPECT_EQ(rig.vm->attachmentError()->toStdString(),
+              "Не удалось извлечь текст вакансии (HTTP 502): Only http and https job page "
+              "addresses can be fetched.");
+
+    await(rig.vm->attachResumePdfBytes("just some text, not a PDF", "cv.pdf"));
+    ASSERT_TRUE(rig.vm->attachmentError());
+    EXPECT_EQ(rig.vm->attachmentError()->toStdString(),
+              "Не удалось обработать PDF (HTTP 422): The uploaded file is not a PDF.");
+
+    // A token this server no longer takes is refused by the request's head alone.
+    await(rig.tokens.saveToken(server::TokenSigner(QByteArray(32, 'o')).issue("ana")));
+    await(rig.vm->attachResumePdfBytes(makePdf({{QStringLiteral("Jane Doe")}}), "cv.pdf"));
+    ASSERT_TRUE(rig.vm->attachmentError());
+    EXPECT_EQ(rig.vm->attachmentError()->toStdString(),
+              "Не удалось обработать PDF (HTTP 401): A valid bearer token is required; sign in "
+              "again.");
+}
+
 TEST(InterviewAttachments, TheSizeLimitIsCheckedBeforeAnythingIsSent) {
     PeerRig rig([](const HttpRequestRecord&) { return reply(200, R"({"extracted_text":"ok"})"); });
     await(

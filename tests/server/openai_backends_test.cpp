@@ -3,6 +3,7 @@
 #include "server/auth/token_signer.h"
 #include "server/http/assistant_server.h"
 #include "server/openai/blocking_http.h"
+#include "server/realtime/relay_bounds.h"
 #include "server/speech/openai_transcription_recognizer.h"
 #include "tests/support/await.h"
 #include "tests/support/scripted_http_peer.h"
@@ -382,4 +383,63 @@ TEST(OpenAiBackendsInTheServer, TranscriptsAnswersAndErrorsReachTheClient) {
     EXPECT_EQ(stalled.frames[0]["type"], "error");
     EXPECT_EQ(stalled.frames[0]["request_id"], "r1");
     EXPECT_THAT(stalled.frames[0]["error"].get<std::string>(), HasSubstr("did not answer"));
+}
+
+// A transcript of a megabyte froze the client that laid it out: whatever a remote recogniser or
+// answer service returns, the frames carry a bounded start of it, cut at a word.
+TEST(OpenAiBackendsInTheServer, AHugeTranscriptOrAnswerIsCutBeforeItIsRelayed) {
+    QByteArray words;
+    for (int i = 0; words.size() < 1024 * 1024; ++i) words += "word" + QByteArray::number(i) + ' ';
+    const QString wordsText = QString::fromLatin1(words).trimmed();
+    ScriptedHttpPeer api([&](const HttpRequestRecord& r) {
+        const QByteArray body = r.path.endsWith("/audio/transcriptions")
+                                    ? R"({"text":")" + words + R"("})"
+                                    : R"({"choices":[{"message":{"content":")" + words + R"("}}]})";
+        return HttpReplyScript{200, "application/json", body, false};
+    });
+    QThreadPool recognition;
+    QThreadPool answers;
+    SessionServices services;
+    services.recognizer = std::make_shared<OpenAiTranscriptionRecognizer>(configFor(api));
+    services.answers = std::make_shared<OpenAiChatAnswerBackend>(configFor(api));
+    services.workers = &recognition;
+    services.answerWorkers = &answers;
+    const TokenSigner signer(QByteArray(32, 'k'));
+    AssistantServer server([&](const QString& t) { return signer.verify(t); }, services);
+    const quint16 port = server.listen(QHostAddress::LocalHost, 0);
+    ASSERT_NE(port, 0);
+    QWebSocket socket;
+    std::vector<nlohmann::json> frames;
+    QObject::connect(&socket, &QWebSocket::textMessageReceived, [&](const QString& f) {
+        frames.push_back(nlohmann::json::parse(f.toStdString()));
+    });
+    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
+    request.setRawHeader("Authorization", "Bearer " + signer.issue("ana").toLatin1());
+    socket.open(request);
+    ASSERT_TRUE(runUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+
+    socket.sendTextMessage(tarvex::TarvexWsClient::audioChunkFrame(
+        QString::fromLatin1(tonePcm(12000).toBase64()), "auto", "interview", "", "", ""));
+    socket.sendTextMessage(R"({"type":"flush_transcript","stt_mode":"interview"})");
+    socket.sendTextMessage(
+        R"({"type":"get_answer","language":"en","request_id":"a","context":[{"speaker":"interviewer","text":"Why?"}]})");
+    ASSERT_TRUE(runUntil([&] { return frames.size() == 2; }, std::chrono::seconds(20)));
+
+    std::map<std::string, QString> relayed;
+    for (const auto& f : frames)
+        relayed[f["type"].get<std::string>()] = QString::fromStdString(
+            f[f["type"] == "answer" ? "response" : "text"].get<std::string>());
+    for (const auto& [type, max] :
+         {std::pair{std::string("transcript"), kMaxRelayedTranscriptChars},
+          std::pair{std::string("answer"), kMaxRelayedAnswerChars}}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(relayed.count(type), 1u);
+        const QString& text = relayed[type];
+        EXPECT_LE(text.size(), max);
+        EXPECT_GE(text.size(), max * 9 / 10) << "no more was cut than the word needs";
+        ASSERT_TRUE(text.endsWith(u'\u2026'));
+        const QString kept = text.chopped(1);
+        EXPECT_TRUE(wordsText.startsWith(kept));
+        EXPECT_EQ(wordsText.at(kept.size()), u' ') << "cut inside a word";
+    }
 }

@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -239,4 +241,58 @@ TEST(ServerBinary, ScriptedBackendsTranscribeAndAnswerWithFixedText) {
     ::kill(pid_t(server.processId()), SIGTERM);
     EXPECT_TRUE(server.waitForFinished(10000));
     EXPECT_THAT(server.readAllStandardError().toStdString(), HasSubstr("SCRIPTED BACKENDS"));
+}
+
+// The program takes its ping settings from the environment: four quiet connections free the
+// account's slots within the bound they give, and a fifth connection is served.
+TEST(ServerBinary, QuietRealtimeConnectionsAreLetGoWithinThePingBound) {
+    QTemporaryDir root;
+    const QString dir = root.filePath("data");
+    ASSERT_EQ(runServer({"--data-dir", dir, "--create-user", "ana"}, "long enough pw\n").exitCode,
+              0);
+    const QByteArray bearer =
+        "Bearer " + runServer({"--data-dir", dir, "--issue-token", "ana"}).out.trimmed().toLatin1();
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARVEX_SERVER_WS_PING_INTERVAL", "0.2");
+    env.insert("TARVEX_SERVER_WS_MISSED_PINGS", "2");
+    server.setProcessEnvironment(env);
+    server.start(tarvex::test::serverBinary(),
+                 {"--listen", "127.0.0.1:0", "--data-dir", dir, "--scripted-backends"});
+    ASSERT_TRUE(runUntil([&] {
+        return server.canReadLine() || server.state() == QProcess::NotRunning;
+    })) << server.readAllStandardError().toStdString();
+    const QByteArray line = server.readLine().trimmed();
+    ASSERT_TRUE(line.startsWith("listening on ")) << line.toStdString();
+    const quint16 port = quint16(line.mid(line.lastIndexOf(':') + 1).toUInt());
+
+    std::vector<std::unique_ptr<QTcpSocket>> quiet;
+    for (int i = 0; i < 4; ++i) {
+        quiet.push_back(tarvex::test::quietWebSocket(port, bearer));
+        ASSERT_TRUE(quiet.back()) << i;
+    }
+    QElapsedTimer sinceQuiet;
+    sinceQuiet.start();
+    {
+        tarvex::test::WsPeer refused;
+        EXPECT_FALSE(refused.open(port, bearer)) << "the quiet ones hold every slot";
+    }
+    std::unique_ptr<tarvex::test::WsPeer> fifth;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            fifth = std::make_unique<tarvex::test::WsPeer>();
+            return fifth->open(port, bearer);
+        },
+        std::chrono::seconds(5)));
+    std::printf(
+        "tarvex-server let four quiet sessions go; a fifth connected %lld ms after they "
+        "went quiet (a ping every 200 ms, two may go unanswered)\n",
+        static_cast<long long>(sinceQuiet.elapsed()));
+    fifth->socket.sendTextMessage(
+        R"({"type":"get_answer","request_id":"q1","context":[{"speaker":"interviewer","text":"Why?"}]})");
+    EXPECT_TRUE(runUntil([&] { return !fifth->framesOfType("answer").empty(); }));
+
+    ::kill(pid_t(server.processId()), SIGTERM);
+    EXPECT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitCode(), 0);
 }

@@ -122,3 +122,39 @@ TEST(ServerOptions, ScriptedBackendsOnlyByTheirFlagAndNeverWithRealServices) {
     ScopedEnv sttFromEnv("TARVEX_SERVER_STT_URL", "http://127.0.0.1:9000");
     EXPECT_FALSE(parse({"--scripted-backends"}).options);
 }
+
+TEST(ServerOptions, RealtimePingsFromFlagsOrTheEnvironmentWithSaneDefaults) {
+    {
+        ScopedEnv interval("TARVEX_SERVER_WS_PING_INTERVAL", nullptr);
+        ScopedEnv missed("TARVEX_SERVER_WS_MISSED_PINGS", nullptr);
+        const ParsedOptions defaults = parse({});
+        ASSERT_TRUE(defaults.options);
+        EXPECT_EQ(defaults.options->keepAlive.pingInterval, std::chrono::seconds(20));
+        EXPECT_EQ(defaults.options->keepAlive.missedPings, 2);
+
+        const ParsedOptions flags = parse({"--ws-ping-interval", "0.25", "--ws-missed-pings", "3"});
+        ASSERT_TRUE(flags.options) << flags.output.toStdString();
+        EXPECT_EQ(flags.options->keepAlive.pingInterval, std::chrono::milliseconds(250));
+        EXPECT_EQ(flags.options->keepAlive.missedPings, 3);
+    }
+    ScopedEnv interval("TARVEX_SERVER_WS_PING_INTERVAL", "5");
+    ScopedEnv missed("TARVEX_SERVER_WS_MISSED_PINGS", "4");
+    const ParsedOptions env = parse({});
+    ASSERT_TRUE(env.options);
+    EXPECT_EQ(env.options->keepAlive.pingInterval, std::chrono::seconds(5));
+    EXPECT_EQ(env.options->keepAlive.missedPings, 4);
+    EXPECT_EQ(parse({"--ws-ping-interval", "7"}).options->keepAlive.pingInterval,
+              std::chrono::seconds(7))
+        << "the flag wins";
+
+    for (const QStringList& args :
+         {QStringList{"--ws-ping-interval", "0"}, QStringList{"--ws-ping-interval", "often"},
+          QStringList{"--ws-ping-interval", "7200"}, QStringList{"--ws-missed-pings", "0"},
+          QStringList{"--ws-missed-pings", "1.5"}}) {
+        const ParsedOptions parsed = parse(args);
+        EXPECT_FALSE(parsed.options) << args.join(' ').toStdString();
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_THAT(parsed.output.toStdString(),
+                    HasSubstr(args.first().toStdString() + ": expected"));
+    }
+}

@@ -11,7 +11,8 @@ struct SttCase {
     const char* name;
     const char* json;
     SegmenterConfig expected;
-    int adjustments;
+    int adjustments;  // numbers clamped to their range
+    int invalid = 0;  // members that are not integers
 };
 
 inline void PrintTo(const SttCase& c, std::ostream* os) {
@@ -27,6 +28,8 @@ TEST_P(SttConfigReadingTest, HoldsEachNumberToItsRange) {
     EXPECT_EQ(reading.config, GetParam().expected);
     EXPECT_EQ(reading.adjustments.size(), GetParam().adjustments)
         << reading.adjustments.join('\n').toStdString();
+    EXPECT_EQ(reading.invalid.size(), GetParam().invalid)
+        << reading.invalid.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,5 +65,5 @@ INSTANTIATE_TEST_SUITE_P(
         SttCase{
             "notIntegers",
             R"({"stt_min_flush_bytes":1.5,"stt_max_flush_bytes":"9","stt_overlap_bytes":null,"stt_silence_threshold":[1],"stt_silence_flush_chunks":true})",
-            SegmenterConfig{}, 5}),
+            SegmenterConfig{}, 0, 5}),
     [](const auto& p) { return std::string(p.param.name); });

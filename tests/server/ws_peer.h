@@ -4,8 +4,11 @@
 
 #include <QNetworkRequest>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QWebSocket>
+
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -39,5 +42,29 @@ struct WsPeer {
         return out;
     }
 };
+
+// A connection that completes the WebSocket upgrade on "/ws" and then goes quiet without
+// closing, as a laptop that went to sleep does: it sends nothing more and reads nothing more, so
+// it answers no ping. Nothing when the upgrade was refused.
+inline std::unique_ptr<QTcpSocket> quietWebSocket(quint16 port, const QByteArray& authorization) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(5000)) return nullptr;
+    socket->write(
+        "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+        "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+        "Sec-WebSocket-Version: 13\r\nAuthorization: " +
+        authorization + "\r\n\r\n");
+    QByteArray head;
+    const bool answered = runUntil([&] {
+        // No further than the end of the head.
+        while (socket->bytesAvailable() > 0 && !head.endsWith("\r\n\r\n")) head += socket->read(1);
+        return head.endsWith("\r\n\r\n") || socket->state() != QAbstractSocket::ConnectedState;
+    });
+    if (!answered || !head.startsWith("HTTP/1.1 101")) return nullptr;
+    // Reads nothing more: once this small buffer is full, the kernel's fill up behind it.
+    socket->setReadBufferSize(1);
+    return socket;
+}
 
 }  // namespace tarvex::test
