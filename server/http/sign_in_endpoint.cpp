@@ -190,24 +190,24 @@ bool SignInEndpoint::handle(const QHttpServerRequest& request, QTcpSocket* socke
     pending->options = options;
     pending->alive = socket;
     pending->responder = std::make_shared<QHttpServerResponder>(makeResponder());
-    SignInCheckQueue::Check check;
-    check.start = [this, pending] { startCheck(pending); };
     // Pushed out of the queue by a source with a fairer claim: nothing was checked.
-    check.pushedOut = [this, pending] {
+    auto refuseQueued = [this, pending] {
         if (services_.limiter) services_.limiter->cancel(pending->limits);
         if (!pending->alive) return;
         pending->options.error = kBusyText;
         writeHtml(*pending->responder, Status::TooManyRequests, signInPage(pending->options),
                   {{"Retry-After", "60"}});
     };
-    queue_.submit(lane, pending->source, std::move(check));
+    SignInCheckQueue::Check check{[this, pending] { startCheck(pending); }, refuseQueued};
+    // Refused here cannot happen after wouldAdmit(), but a reservation must never be left behind.
+    if (!queue_.submit(lane, pending->source, std::move(check))) refuseQueued();
     return true;
 }
 
 void SignInEndpoint::startCheck(const std::shared_ptr<PendingCheck>& pending) {
     AccountStore* accounts = services_.accounts;
     const TokenSigner* signer = services_.signer;
-    checks_.start([link = link_, accounts, signer, pending] {
+    checks_.start([link = link_, accounts, signer, pending]() mutable {
         std::optional<QString> token;
         try {
             const bool ok = pending->login
@@ -221,7 +221,10 @@ void SignInEndpoint::startCheck(const std::shared_ptr<PendingCheck>& pending) {
             qCWarning(lcHttp) << "sign-in check failed:" << e.what();
             token.reset();
         }
-        link->post([token, pending](SignInEndpoint& self) { self.endCheck(*pending, token); });
+        // Handed on, not shared: the check's socket and responder go on the endpoint's thread.
+        link->post([token, pending = std::move(pending)](SignInEndpoint& self) {
+            self.endCheck(*pending, token);
+        });
     });
 }
 
