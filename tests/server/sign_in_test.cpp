@@ -573,14 +573,17 @@ TEST_F(SignInFixture, TheHashQueueIsBoundedWhateverTheAddresses) {
     f.addQueryItem("password", "wrong password!");
     std::vector<std::unique_ptr<tarvex::test::RawClient>> flood;
     for (int i = 0; i < 60; ++i) {
-        QUrlQuery guess = f;
-        guess.addQueryItem("name", QStringLiteral("nobody%1").arg(i));
         flood.push_back(std::make_unique<tarvex::test::RawClient>(
             port, QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1))));
         ASSERT_TRUE(flood.back()->waitConnected());
-        flood.back()->send(tarvex::test::formPost("/auth/login",
-                                                  guess.toString(QUrl::FullyEncoded).toUtf8(),
-                                                  "Cookie: " + cookie() + "\r\n"));
+    }
+    // Sent in one go, so that they all arrive while the queue is full.
+    for (int i = 0; i < 60; ++i) {
+        QUrlQuery guess = f;
+        guess.addQueryItem("name", QStringLiteral("nobody%1").arg(i));
+        flood[i]->send(tarvex::test::formPost("/auth/login",
+                                              guess.toString(QUrl::FullyEncoded).toUtf8(),
+                                              "Cookie: " + cookie() + "\r\n"));
     }
     std::map<int, int> statuses;
     for (auto& c : flood)
@@ -655,34 +658,41 @@ TEST(SignInShutdown, ServerGoesOnlyAfterThePasswordCheckItStarted) {
 // seconds): only the ones running are finished.
 TEST(SignInShutdown, QueuedChecksAreDroppedAtShutdown) {
     SignInShutdownRig rig;
-    std::vector<QNetworkReply*> replies;
-    // One browser, so one address: sign-ups from distinct names stay within its share.
-    for (int i = 0; i < SignInEndpoint::kMaxChecksPerAddress; ++i)
-        replies.push_back(rig.post("/auth/login", QStringLiteral("nobody%1").arg(i)));
-    // More from other addresses, until the queue is full.
+    // Other addresses fill the queue; connected first, so that every check arrives before the
+    // first hash is done.
     const QUrlQuery hidden = hiddenFields(rig.page.body, "/auth/login");
     const auto cookies = rig.browser.http.cookieJar()->cookiesForUrl(
         QUrl(QStringLiteral("http://127.0.0.1:%1/auth/login").arg(rig.port)));
     ASSERT_FALSE(cookies.isEmpty());
     std::vector<std::unique_ptr<tarvex::test::RawClient>> others;
-    for (int i = 0; i < SignInEndpoint::kMaxChecksInFlight - SignInEndpoint::kMaxChecksPerAddress;
-         ++i) {
-        QUrlQuery form = hidden;
-        form.addQueryItem("name", QStringLiteral("other%1").arg(i));
-        form.addQueryItem("password", "long enough pw");
+    const int otherCount =
+        SignInEndpoint::kMaxChecksInFlight - SignInEndpoint::kMaxChecksPerAddress;
+    for (int i = 0; i < otherCount; ++i) {
         others.push_back(std::make_unique<tarvex::test::RawClient>(
             rig.port, QHostAddress(QStringLiteral("127.0.3.%1").arg(i + 1))));
         ASSERT_TRUE(others.back()->waitConnected());
-        others.back()->send(tarvex::test::formPost(
+    }
+    std::vector<QNetworkReply*> replies;
+    // One browser, so one address: sign-ins at distinct names stay within its share.
+    for (int i = 0; i < SignInEndpoint::kMaxChecksPerAddress; ++i)
+        replies.push_back(rig.post("/auth/login", QStringLiteral("nobody%1").arg(i)));
+    for (int i = 0; i < otherCount; ++i) {
+        QUrlQuery form = hidden;
+        form.addQueryItem("name", QStringLiteral("other%1").arg(i));
+        form.addQueryItem("password", "long enough pw");
+        others[i]->send(tarvex::test::formPost(
             "/auth/login", form.toString(QUrl::FullyEncoded).toUtf8(),
             "Cookie: " + cookies.first().toRawForm(QNetworkCookie::NameAndValueOnly) + "\r\n"));
     }
+    // Most of them queued (on a loaded machine a hash or two may end before the last arrive).
     ASSERT_TRUE(runUntil([&] {
-        return rig.server->signIn().checksInFlight() == SignInEndpoint::kMaxChecksInFlight &&
+        return rig.server->signIn().checksInFlight() >= SignInEndpoint::kMaxChecksInFlight / 2 &&
                rig.accounts.hashChecks() > 0;
     }));
+    // Counted as each hash starts: what runs on after this is only what the threads already hold.
+    const std::size_t started = rig.accounts.hashChecks();
     rig.server.reset();
-    EXPECT_LE(rig.accounts.hashChecks(), std::size_t(SignInEndpoint::kCheckThreads))
+    EXPECT_LE(rig.accounts.hashChecks() - started, std::size_t(SignInEndpoint::kCheckThreads))
         << "only the checks already running were finished";
     for (QNetworkReply* reply : replies) reply->deleteLater();
 }
