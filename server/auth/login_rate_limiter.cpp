@@ -116,6 +116,16 @@ void LoginRateLimiter::finish(const std::vector<Limit>& keys, bool success,
     }
 }
 
+void LoginRateLimiter::cancel(const std::vector<Limit>& keys) {
+    const std::lock_guard lock(mutex_);
+    for (const Limit& limit : keys) {
+        const auto it = entries_.find(limit.key);
+        if (it == entries_.end()) continue;
+        if (it->inFlight > 0) --it->inFlight;
+        if (it->inFlight == 0 && it->failures.empty() && it->lockedUntil == 0) entries_.erase(it);
+    }
+}
+
 void LoginRateLimiter::recordSuccess(const QString& key) {
     const std::lock_guard lock(mutex_);
     entries_.remove(key);

@@ -47,6 +47,8 @@ public:
     // `clearedOnSuccess` (the others keep their failures until the window passes).
     void finish(const std::vector<Limit>& keys, bool success,
                 const std::vector<QString>& clearedOnSuccess = {});
+    // Gives back a reserved attempt whose password was never checked: nothing counts.
+    void cancel(const std::vector<Limit>& keys);
 
     // Number of keys currently remembered.
     std::size_t trackedKeys() const;

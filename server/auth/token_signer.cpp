@@ -79,6 +79,19 @@ TokenSigner::TokenSigner(QByteArray key, std::chrono::seconds lifetime,
     if (!now_) now_ = systemNow;
 }
 
+QByteArray TokenSigner::derivedKey(const QByteArray& purpose) const {
+    QByteArray key(crypto_auth_hmacsha256_BYTES, '\0');
+    const QByteArray input = QByteArrayLiteral("tarvex-server derived key|") + purpose;
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key_.constData()),
+                                static_cast<size_t>(key_.size()));
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(input.constData()),
+                                  static_cast<unsigned long long>(input.size()));
+    crypto_auth_hmacsha256_final(&state, reinterpret_cast<unsigned char*>(key.data()));
+    sodium_memzero(&state, sizeof state);
+    return key;
+}
+
 QString TokenSigner::issue(const QString& account, qint64 generation) const {
     if (account.isEmpty()) throw std::invalid_argument("cannot issue a token without an account");
     const qint64 now = now_();

@@ -41,6 +41,10 @@ public:
     // The same check, with the generation the token carries.
     std::optional<TokenClaims> verifyClaims(const QString& token) const;
 
+    // A key of its own for another use of the server's secret (HMAC-SHA256 of `purpose` under
+    // the signing key), so that the signing key itself never leaves this class.
+    QByteArray derivedKey(const QByteArray& purpose) const;
+
 private:
     QByteArray key_;
     std::chrono::seconds lifetime_;

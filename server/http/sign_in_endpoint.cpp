@@ -3,6 +3,7 @@
 #include "server/auth/account_store.h"
 #include "server/auth/login_rate_limiter.h"
 #include "server/auth/token_signer.h"
+#include "server/http/http_log.h"
 #include "server/http/sign_in_pages.h"
 
 #include <QHttpServerRequest>
@@ -18,6 +19,9 @@ namespace tarvex::server {
 namespace {
 
 using Status = QHttpServerResponder::StatusCode;
+
+const QString kBusyText =
+    QStringLiteral("The server is busy checking other sign-ins. Try again in a moment.");
 
 // Whether a POST comes from a page of this server: an Origin header, when a browser sends one,
 // must name the host the request was sent to (any scheme, as a TLS proxy may sit in front).
@@ -46,15 +50,19 @@ QString SignInEndpoint::addressKey(const QHostAddress& address) {
 }
 
 SignInEndpoint::SignInEndpoint(SignInServices services, QObject* parent)
-    : QObject(parent), services_(services), link_(OwnerLink<SignInEndpoint>::create(this)) {
+    : QObject(parent),
+      services_(services),
+      link_(OwnerLink<SignInEndpoint>::create(this)),
+      queue_(kCheckThreads, {kMaxKnownChecks, kMaxKnownChecksPerAccount},
+             {kMaxChecksInFlight, kMaxChecksPerAddress}) {
+    if (services_.signer) devices_.emplace(DeviceCookies::forSigner(*services_.signer));
     checks_.setMaxThreadCount(kCheckThreads);
 }
 
 SignInEndpoint::~SignInEndpoint() {
     link_->detach();
-    // Checks still waiting are dropped (their browsers lose the connection); the running ones use
-    // the account store, which must outlive them.
-    checks_.clear();
+    // Checks still waiting in the queue go with it (their browsers lose the connection); the
+    // running ones use the account store, which must outlive them.
     checks_.waitForDone();
 }
 
@@ -137,74 +145,113 @@ bool SignInEndpoint::handle(const QHttpServerRequest& request, QTcpSocket* socke
     options.formToken = formTokens_.fieldFor(*cookie);
 
     const QString name = field("name").trimmed();
-    const QString password = field("password");
     options.accountName = name;
     const QString address = addressKey(request.remoteAddress());
     auto refuse = [&](const QString& error) {
         options.error = error;
         respondHtml(Status::TooManyRequests, signInPage(options), {{"Retry-After", "60"}});
     };
-    if (checksInFlight_ >= kMaxChecksInFlight ||
-        checksByAddress_.value(address) >= kMaxChecksPerAddress) {
-        refuse(
-            QStringLiteral("The server is busy checking other sign-ins. Try again in a "
-                           "moment."));
+
+    // A browser that signed in to this account before, by its device cookie; anything else
+    // (none, forged, expired, another account's) is an unknown browser.
+    std::optional<DeviceCookie> device;
+    if (login && devices_)
+        device = devices_->verify(DeviceCookies::cookieFrom(request.value("cookie")).value_or(""));
+    auto pending = std::make_shared<PendingCheck>();
+    pending->known = device && device->account == name;
+    pending->source = pending->known ? QStringLiteral("account|") + name : address;
+    const SignInCheckQueue::Lane lane = pending->lane();
+    if (!queue_.wouldAdmit(lane, pending->source)) {
+        refuse(kBusyText);
         return true;
     }
-    // Sign-up has no account to protect yet; its failures (a taken name) count per address.
-    std::vector<LoginRateLimiter::Limit> limits;
-    const int addressLimit =
-        services_.limiter ? services_.limiter->maxFailures() * kAddressFailureFactor : 0;
-    limits.push_back({QStringLiteral("address|") + address, addressLimit});
-    if (login) limits.push_back({QStringLiteral("account|") + name, 0});
-    if (services_.limiter && !services_.limiter->tryBegin(limits)) {
+    if (pending->known) {
+        // Its own failures lock this browser out, nobody else's.
+        pending->limits.push_back(
+            {QStringLiteral("device|") + QString::fromLatin1(device->deviceId), 0});
+        pending->clearedOnSuccess.push_back(pending->limits.back().key);
+    } else {
+        // Sign-up has no account to protect yet; its failures (a taken name) count per address.
+        const int addressLimit =
+            services_.limiter ? services_.limiter->maxFailures() * kAddressFailureFactor : 0;
+        pending->limits.push_back({QStringLiteral("address|") + address, addressLimit});
+        if (login) pending->limits.push_back({QStringLiteral("account|") + name, 0});
+        pending->clearedOnSuccess.push_back(QStringLiteral("account|") + name);
+    }
+    if (services_.limiter && !services_.limiter->tryBegin(pending->limits)) {
         refuse(QStringLiteral("Too many failed attempts. Try again in a few minutes."));
         return true;
     }
 
-    ++checksInFlight_;
-    ++checksByAddress_[address];
-    auto responder = std::make_shared<QHttpServerResponder>(makeResponder());
-    QPointer<QTcpSocket> alive(socket);
+    pending->login = login;
+    pending->name = name;
+    pending->password = field("password");
+    pending->redirect = redirect;
+    pending->options = options;
+    pending->alive = socket;
+    pending->responder = std::make_shared<QHttpServerResponder>(makeResponder());
+    // Pushed out of the queue by a source with a fairer claim: nothing was checked.
+    auto refuseQueued = [this, pending] {
+        if (services_.limiter) services_.limiter->cancel(pending->limits);
+        if (!pending->alive) return;
+        pending->options.error = kBusyText;
+        writeHtml(*pending->responder, Status::TooManyRequests, signInPage(pending->options),
+                  {{"Retry-After", "60"}});
+    };
+    SignInCheckQueue::Check check{[this, pending] { startCheck(pending); }, refuseQueued};
+    // Refused here cannot happen after wouldAdmit(), but a reservation must never be left behind.
+    if (!queue_.submit(lane, pending->source, std::move(check))) refuseQueued();
+    return true;
+}
+
+void SignInEndpoint::startCheck(const std::shared_ptr<PendingCheck>& pending) {
     AccountStore* accounts = services_.accounts;
     const TokenSigner* signer = services_.signer;
-    checks_.start([link = link_, accounts, signer, login, name, password, alive, responder, limits,
-                   address, redirect, options]() mutable {
+    checks_.start([link = link_, accounts, signer, pending]() mutable {
         std::optional<QString> token;
         try {
-            const bool ok =
-                login ? accounts->verify(name, password) : accounts->createAccount(name, password);
+            const bool ok = pending->login
+                                ? accounts->verify(pending->name, pending->password)
+                                : accounts->createAccount(pending->name, pending->password);
             const std::optional<qint64> generation =
-                ok ? accounts->tokenGeneration(name) : std::nullopt;
-            if (generation) token = signer->issue(name, *generation);
-        } catch (const std::exception&) {
-            token.reset();  // a database or hashing failure signs nobody in
+                ok ? accounts->tokenGeneration(pending->name) : std::nullopt;
+            if (generation) token = signer->issue(pending->name, *generation);
+        } catch (const std::exception& e) {
+            // A database or hashing failure signs nobody in.
+            qCWarning(lcHttp) << "sign-in check failed:" << e.what();
+            token.reset();
         }
-        link->post([token, login, alive, responder, limits, address, redirect,
-                    options](SignInEndpoint& self) mutable {
-            --self.checksInFlight_;
-            if (--self.checksByAddress_[address] <= 0) self.checksByAddress_.remove(address);
-            if (self.services_.limiter)
-                self.services_.limiter->finish(limits, token.has_value(),
-                                               {QStringLiteral("account|") + options.accountName});
-            if (!alive) return;  // the browser left
-            if (!token) {
-                options.error = login ? QStringLiteral("Wrong account name or password.")
-                                      : QStringLiteral(
-                                            "That account cannot be created: the name is taken or "
-                                            "not allowed (letters, digits, . _ - @), or the "
-                                            "password is shorter than 8 characters.");
-                writeHtml(*responder, login ? Status::Unauthorized : Status::BadRequest,
-                          signInPage(options));
-                return;
-            }
-            const QUrl target = redirectWithToken(redirect, *token, options.state);
-            responder->write({{"Location", target.toString(QUrl::FullyEncoded).toUtf8()},
-                              {"Cache-Control", "no-store"}},
-                             Status::Found);
+        // Handed on, not shared: the check's socket and responder go on the endpoint's thread.
+        link->post([token, pending = std::move(pending)](SignInEndpoint& self) {
+            self.endCheck(*pending, token);
         });
     });
-    return true;
+}
+
+void SignInEndpoint::endCheck(PendingCheck& pending, const std::optional<QString>& token) {
+    queue_.finished(pending.lane(), pending.source);
+    if (services_.limiter)
+        services_.limiter->finish(pending.limits, token.has_value(), pending.clearedOnSuccess);
+    if (!pending.alive) return;  // the browser left
+    SignInPageOptions& options = pending.options;
+    if (!token) {
+        options.error = pending.login
+                            ? QStringLiteral("Wrong account name or password.")
+                            : QStringLiteral(
+                                  "That account cannot be created: the name is taken or not "
+                                  "allowed (letters, digits, . _ - @), or the password is shorter "
+                                  "than 8 characters.");
+        writeHtml(*pending.responder, pending.login ? Status::Unauthorized : Status::BadRequest,
+                  signInPage(options));
+        return;
+    }
+    const QUrl target = redirectWithToken(pending.redirect, *token, options.state);
+    const QByteArray location = target.toString(QUrl::FullyEncoded).toUtf8();
+    // Served only with a signer, so the device cookies are there.
+    const QByteArray device = devices_->setCookieHeader(devices_->issue(pending.name));
+    pending.responder->write(
+        {{"Location", location}, {"Cache-Control", "no-store"}, {"Set-Cookie", device}},
+        Status::Found);
 }
 
 }  // namespace tarvex::server

@@ -218,5 +218,27 @@ TEST(LoginRateLimitTest, SuccessClearsOnlyTheNamedKeys) {
     EXPECT_TRUE(limiter.allowed("account|ana"));
 }
 
+// An attempt pushed out of the queue before its password was checked gives its place back and
+// counts as nothing; it keeps the failures the key already had.
+TEST(LoginRateLimitTest, ACancelledAttemptFreesItsReservationWithoutCounting) {
+    FakeClock clock;
+    LoginRateLimiter limiter(2, 60s, 300s, clock.fn());
+    const std::vector<LoginRateLimiter::Limit> ana{{"account|ana", 0}};
+    ASSERT_TRUE(limiter.tryBegin(ana));
+    limiter.finish(ana, false);
+    ASSERT_TRUE(limiter.tryBegin(ana));
+    EXPECT_FALSE(limiter.tryBegin(ana)) << "one failure and one in flight fill the limit";
+    limiter.cancel(ana);
+    ASSERT_TRUE(limiter.tryBegin(ana)) << "the cancelled attempt no longer holds a place";
+    limiter.cancel(ana);
+    EXPECT_TRUE(limiter.allowed("account|ana"));
+    limiter.recordFailure("account|ana");
+    EXPECT_FALSE(limiter.allowed("account|ana")) << "the earlier failure still counted";
+
+    ASSERT_TRUE(limiter.tryBegin({{"address|b", 0}}));
+    limiter.cancel({{"address|b", 0}});
+    EXPECT_EQ(limiter.trackedKeys(), 1u) << "a key with nothing left is forgotten";
+}
+
 }  // namespace
 }  // namespace tarvex::server

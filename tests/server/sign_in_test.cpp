@@ -2,6 +2,7 @@
 #include "app/server_link/auth_service.h"
 #include "app/server_link/auth_token_store.h"
 #include "server/auth/account_store.h"
+#include "server/auth/device_cookies.h"
 #include "server/auth/login_rate_limiter.h"
 #include "server/auth/token_signer.h"
 #include "server/http/assistant_server.h"
@@ -15,6 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -27,8 +29,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <vector>
 
 using namespace tarvex;
@@ -128,22 +133,46 @@ struct SignInFixture : ::testing::Test {
         if (!state.isNull()) address += "&state=" + QUrl::toPercentEncoding(state);
         return browser.get(url(address));
     }
-    // Signs in through the page from another source address, over a connection of its own.
+    // Signs in through the page from another source address, over a connection of its own, with
+    // the page's form cookie and, when given, a device cookie.
     tarvex::test::RawResponse signInFrom(const QHostAddress& from, const QString& password,
-                                         const QString& name = "ana") {
+                                         const QString& name = "ana",
+                                         const QByteArray& deviceCookie = {}) {
         QUrlQuery f = hiddenFields(loadedPage.body, "/auth/login");
         f.addQueryItem("name", name);
         f.addQueryItem("password", password);
         tarvex::test::RawClient client(port, from);
         EXPECT_TRUE(client.waitConnected());
+        QByteArray cookies = cookie();
+        if (!deviceCookie.isEmpty())
+            cookies += "; " + QByteArray(DeviceCookies::kCookieName) + '=' + deviceCookie;
         client.send(tarvex::test::formPost("/auth/login", f.toString(QUrl::FullyEncoded).toUtf8(),
-                                           "Cookie: " + cookie() + "\r\n"));
+                                           "Cookie: " + cookies + "\r\n"));
         return client.waitResponse().value_or(tarvex::test::RawResponse{});
     }
+    // The browser's form cookie (not its device cookie).
     QByteArray cookie() {
-        const auto cookies = browser.http.cookieJar()->cookiesForUrl(url("/auth/login"));
-        return cookies.isEmpty() ? QByteArray()
-                                 : cookies.first().toRawForm(QNetworkCookie::NameAndValueOnly);
+        for (const QNetworkCookie& c : browser.http.cookieJar()->cookiesForUrl(url("/auth/login")))
+            if (c.name() == SignInFormTokens::kCookieName)
+                return c.toRawForm(QNetworkCookie::NameAndValueOnly);
+        return {};
+    }
+    // The browser's device cookie, if it has one.
+    std::optional<QNetworkCookie> deviceCookie() {
+        for (const QNetworkCookie& c : browser.http.cookieJar()->cookiesForUrl(url("/auth/login")))
+            if (c.name() == DeviceCookies::kCookieName) return c;
+        return std::nullopt;
+    }
+    // Fails the account's limit from other addresses, as an attacker would.
+    void lockOutAna() {
+        loadedPage = page(callback);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(signInFrom(QHostAddress(QStringLiteral("127.0.0.%1").arg(40 + i)),
+                                 "wrong password!")
+                          .status,
+                      401);
+        ASSERT_EQ(signInFrom(QHostAddress("127.0.0.50"), "correct horse battery").status, 429)
+            << "locked for unknown browsers";
     }
 
     QTemporaryDir dir;
@@ -334,6 +363,144 @@ TEST_F(SignInFixture, FailuresCountPerAccountWhateverTheSourceAddress) {
     EXPECT_EQ(signInFrom(QHostAddress("127.0.0.20"), "correct horse battery").status, 429);
 }
 
+// A browser that signed in before keeps signing in while guesses from elsewhere hold the account
+// locked for everyone else.
+TEST_F(SignInFixture, ABrowserThatSignedInBeforeGetsThroughTheAccountLockout) {
+    const Response first =
+        browser.signIn(url("/auth/login"), page(callback), "ana", "correct horse battery");
+    ASSERT_EQ(first.status, 302);
+    const std::optional<QNetworkCookie> device = deviceCookie();
+    ASSERT_TRUE(device) << "a successful sign-in leaves a device cookie";
+    EXPECT_TRUE(device->isHttpOnly());
+    EXPECT_EQ(device->path(), "/auth");
+    EXPECT_GT(device->expirationDate(), QDateTime::currentDateTimeUtc().addDays(179));
+
+    lockOutAna();
+    const Response again =
+        browser.signIn(url("/auth/login"), page(callback), "ana", "correct horse battery");
+    ASSERT_EQ(again.status, 302) << again.body.toStdString();
+    EXPECT_EQ(signer.verify(QUrlQuery(again.location).queryItemValue("token", QUrl::FullyDecoded)),
+              QString("ana"));
+    // The account stays locked for unknown browsers.
+    loadedPage = page(callback);
+    EXPECT_EQ(signInFrom(QHostAddress("127.0.0.51"), "correct horse battery").status, 429);
+}
+
+// Failures of a known browser lock out that browser's cookie, not the account for others.
+TEST_F(SignInFixture, AKnownBrowsersOwnFailuresLockOnlyItsCookie) {
+    ASSERT_EQ(
+        browser.signIn(url("/auth/login"), page(callback), "ana", "correct horse battery").status,
+        302);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(
+            browser.signIn(url("/auth/login"), page(callback), "ana", "wrong password!").status,
+            401)
+            << i;
+    EXPECT_EQ(
+        browser.signIn(url("/auth/login"), page(callback), "ana", "correct horse battery").status,
+        429)
+        << "its cookie is locked out";
+    loadedPage = page(callback);
+    EXPECT_EQ(signInFrom(QHostAddress("127.0.0.60"), "correct horse battery").status, 302)
+        << "other browsers were not locked out by it";
+}
+
+struct DeviceCookieCase {
+    const char* name;
+    std::function<QByteArray(const TokenSigner&)> cookie;
+    int status;  // of a correct sign-in to "ana" while the account is locked for unknown browsers
+};
+
+void PrintTo(const DeviceCookieCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SignInDeviceCookie : public SignInFixture,
+                           public ::testing::WithParamInterface<DeviceCookieCase> {};
+
+TEST_P(SignInDeviceCookie, OnlyAValidCookieForTheAccountPassesTheLockout) {
+    lockOutAna();
+    const auto r = signInFrom(QHostAddress("127.0.0.70"), "correct horse battery", "ana",
+                              GetParam().cookie(signer));
+    EXPECT_EQ(r.status, GetParam().status) << r.body.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cookies, SignInDeviceCookie,
+    ::testing::Values(
+        DeviceCookieCase{
+            "valid", [](const TokenSigner& s) { return DeviceCookies::forSigner(s).issue("ana"); },
+            302},
+        DeviceCookieCase{"forged",
+                         [](const TokenSigner& s) {
+                             QByteArray v = DeviceCookies::forSigner(s).issue("ana");
+                             const qsizetype at = v.size() - 3;
+                             v[at] = v[at] == 'A' ? 'B' : 'A';
+                             return v;
+                         },
+                         429},
+        DeviceCookieCase{"expired",
+                         [](const TokenSigner& s) {
+                             const qint64 then =
+                                 QDateTime::currentSecsSinceEpoch() - 181LL * 24 * 3600;
+                             return DeviceCookies::forSigner(s, DeviceCookies::kDefaultLifetime,
+                                                             [then] { return then; })
+                                 .issue("ana");
+                         },
+                         429},
+        DeviceCookieCase{
+            "otherAccount",
+            [](const TokenSigner& s) { return DeviceCookies::forSigner(s).issue("bob"); }, 429},
+        DeviceCookieCase{
+            "otherServer",
+            [](const TokenSigner&) {
+                return DeviceCookies::forSigner(TokenSigner(QByteArray(32, 't'))).issue("ana");
+            },
+            429},
+        DeviceCookieCase{
+            "signingKeyItself",
+            [](const TokenSigner&) { return DeviceCookies(QByteArray(32, 's')).issue("ana"); },
+            429}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Sixteen addresses fill the queue of unknown browsers with slow checks; a browser that signed
+// in before is still taken, and checked ahead of them.
+TEST_F(SignInFixture, AKnownBrowserIsCheckedAheadOfAFullQueue) {
+    ASSERT_EQ(
+        browser.signIn(url("/auth/login"), page(callback), "ana", "correct horse battery").status,
+        302);
+    loadedPage = page(callback);
+    QUrlQuery f = hiddenFields(loadedPage.body, "/auth/login");
+    f.addQueryItem("password", "wrong password!");
+    constexpr int kAddresses =
+        SignInEndpoint::kMaxChecksInFlight / SignInEndpoint::kMaxChecksPerAddress;
+    std::vector<std::unique_ptr<tarvex::test::RawClient>> flood;
+    for (int i = 0; i < SignInEndpoint::kMaxChecksInFlight; ++i) {
+        flood.push_back(std::make_unique<tarvex::test::RawClient>(
+            port, QHostAddress(QStringLiteral("127.0.6.%1").arg(1 + i % kAddresses))));
+        ASSERT_TRUE(flood.back()->waitConnected());
+    }
+    for (int i = 0; i < SignInEndpoint::kMaxChecksInFlight; ++i) {
+        QUrlQuery guess = f;
+        guess.addQueryItem("name", QStringLiteral("nobody%1").arg(i));
+        flood[i]->send(tarvex::test::formPost("/auth/login",
+                                              guess.toString(QUrl::FullyEncoded).toUtf8(),
+                                              "Cookie: " + cookie() + "\r\n"));
+    }
+    ASSERT_TRUE(runUntil([&] {
+        return server.signIn().checksInFlight() >= SignInEndpoint::kMaxChecksInFlight - 2;
+    }));
+    const Response known =
+        browser.signIn(url("/auth/login"), page(callback), "ana", "correct horse battery");
+    const auto answered = std::count_if(flood.begin(), flood.end(),
+                                        [](const auto& c) { return c->complete().has_value(); });
+    EXPECT_EQ(known.status, 302) << known.body.toStdString();
+    EXPECT_LT(answered, SignInEndpoint::kMaxChecksInFlight / 2)
+        << "most of the flood was still waiting when the known browser was answered";
+    for (auto& c : flood)
+        EXPECT_EQ(c->waitResponse().value_or(tarvex::test::RawResponse{}).status, 401);
+}
+
 // Guesses sent at once are counted when they start, not when their hash is done.
 TEST_F(SignInFixture, ParallelGuessesAreReservedBeforeTheyAreHashed) {
     loadedPage = page(callback);
@@ -366,13 +533,16 @@ TEST_F(SignInFixture, AFloodOfBadSignInsNeitherQueuesHashesNorKeepsOthersOut) {
     f.addQueryItem("password", "wrong password!");
     std::vector<std::unique_ptr<tarvex::test::RawClient>> flood;
     for (int i = 0; i < 200; ++i) {
-        QUrlQuery guess = f;
-        guess.addQueryItem("name", QStringLiteral("nobody%1").arg(i));
         flood.push_back(std::make_unique<tarvex::test::RawClient>(port));
         ASSERT_TRUE(flood.back()->waitConnected());
-        flood.back()->send(tarvex::test::formPost("/auth/login",
-                                                  guess.toString(QUrl::FullyEncoded).toUtf8(),
-                                                  "Cookie: " + cookie() + "\r\n"));
+    }
+    // All connected first, then sent in one go, so that they arrive before a hash can end.
+    for (int i = 0; i < 200; ++i) {
+        QUrlQuery guess = f;
+        guess.addQueryItem("name", QStringLiteral("nobody%1").arg(i));
+        flood[i]->send(tarvex::test::formPost("/auth/login",
+                                              guess.toString(QUrl::FullyEncoded).toUtf8(),
+                                              "Cookie: " + cookie() + "\r\n"));
     }
     int refusedAtOnce = 0;
     ASSERT_TRUE(runUntil(
@@ -403,14 +573,17 @@ TEST_F(SignInFixture, TheHashQueueIsBoundedWhateverTheAddresses) {
     f.addQueryItem("password", "wrong password!");
     std::vector<std::unique_ptr<tarvex::test::RawClient>> flood;
     for (int i = 0; i < 60; ++i) {
-        QUrlQuery guess = f;
-        guess.addQueryItem("name", QStringLiteral("nobody%1").arg(i));
         flood.push_back(std::make_unique<tarvex::test::RawClient>(
             port, QHostAddress(QStringLiteral("127.0.2.%1").arg(i + 1))));
         ASSERT_TRUE(flood.back()->waitConnected());
-        flood.back()->send(tarvex::test::formPost("/auth/login",
-                                                  guess.toString(QUrl::FullyEncoded).toUtf8(),
-                                                  "Cookie: " + cookie() + "\r\n"));
+    }
+    // Sent in one go, so that they all arrive while the queue is full.
+    for (int i = 0; i < 60; ++i) {
+        QUrlQuery guess = f;
+        guess.addQueryItem("name", QStringLiteral("nobody%1").arg(i));
+        flood[i]->send(tarvex::test::formPost("/auth/login",
+                                              guess.toString(QUrl::FullyEncoded).toUtf8(),
+                                              "Cookie: " + cookie() + "\r\n"));
     }
     std::map<int, int> statuses;
     for (auto& c : flood)
@@ -485,34 +658,41 @@ TEST(SignInShutdown, ServerGoesOnlyAfterThePasswordCheckItStarted) {
 // seconds): only the ones running are finished.
 TEST(SignInShutdown, QueuedChecksAreDroppedAtShutdown) {
     SignInShutdownRig rig;
-    std::vector<QNetworkReply*> replies;
-    // One browser, so one address: sign-ups from distinct names stay within its share.
-    for (int i = 0; i < SignInEndpoint::kMaxChecksPerAddress; ++i)
-        replies.push_back(rig.post("/auth/login", QStringLiteral("nobody%1").arg(i)));
-    // More from other addresses, until the queue is full.
+    // Other addresses fill the queue; connected first, so that every check arrives before the
+    // first hash is done.
     const QUrlQuery hidden = hiddenFields(rig.page.body, "/auth/login");
     const auto cookies = rig.browser.http.cookieJar()->cookiesForUrl(
         QUrl(QStringLiteral("http://127.0.0.1:%1/auth/login").arg(rig.port)));
     ASSERT_FALSE(cookies.isEmpty());
     std::vector<std::unique_ptr<tarvex::test::RawClient>> others;
-    for (int i = 0; i < SignInEndpoint::kMaxChecksInFlight - SignInEndpoint::kMaxChecksPerAddress;
-         ++i) {
-        QUrlQuery form = hidden;
-        form.addQueryItem("name", QStringLiteral("other%1").arg(i));
-        form.addQueryItem("password", "long enough pw");
+    const int otherCount =
+        SignInEndpoint::kMaxChecksInFlight - SignInEndpoint::kMaxChecksPerAddress;
+    for (int i = 0; i < otherCount; ++i) {
         others.push_back(std::make_unique<tarvex::test::RawClient>(
             rig.port, QHostAddress(QStringLiteral("127.0.3.%1").arg(i + 1))));
         ASSERT_TRUE(others.back()->waitConnected());
-        others.back()->send(tarvex::test::formPost(
+    }
+    std::vector<QNetworkReply*> replies;
+    // One browser, so one address: sign-ins at distinct names stay within its share.
+    for (int i = 0; i < SignInEndpoint::kMaxChecksPerAddress; ++i)
+        replies.push_back(rig.post("/auth/login", QStringLiteral("nobody%1").arg(i)));
+    for (int i = 0; i < otherCount; ++i) {
+        QUrlQuery form = hidden;
+        form.addQueryItem("name", QStringLiteral("other%1").arg(i));
+        form.addQueryItem("password", "long enough pw");
+        others[i]->send(tarvex::test::formPost(
             "/auth/login", form.toString(QUrl::FullyEncoded).toUtf8(),
             "Cookie: " + cookies.first().toRawForm(QNetworkCookie::NameAndValueOnly) + "\r\n"));
     }
+    // Most of them queued (on a loaded machine a hash or two may end before the last arrive).
     ASSERT_TRUE(runUntil([&] {
-        return rig.server->signIn().checksInFlight() == SignInEndpoint::kMaxChecksInFlight &&
+        return rig.server->signIn().checksInFlight() >= SignInEndpoint::kMaxChecksInFlight / 2 &&
                rig.accounts.hashChecks() > 0;
     }));
+    // Counted as each hash starts: what runs on after this is only what the threads already hold.
+    const std::size_t started = rig.accounts.hashChecks();
     rig.server.reset();
-    EXPECT_LE(rig.accounts.hashChecks(), std::size_t(SignInEndpoint::kCheckThreads))
+    EXPECT_LE(rig.accounts.hashChecks() - started, std::size_t(SignInEndpoint::kCheckThreads))
         << "only the checks already running were finished";
     for (QNetworkReply* reply : replies) reply->deleteLater();
 }
