@@ -27,6 +27,7 @@ public:
         if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen");
         QObject::connect(&server_, &QWebSocketServer::newConnection, this, [this] {
             while (QWebSocket* s = server_.nextPendingConnection()) {
+                s->setParent(this);  // the server hands its sockets over; they end with the peer
                 auto c = std::make_shared<Connection>();
                 c->socket = s;
                 const QNetworkRequest request = s->request();
