@@ -662,6 +662,8 @@ TEST_F(WindowsFixture, SwitchingSpeechOnOpensTheSpeechOutputWindowWhileTheAnswer
     EXPECT_TRUE(synth->isSpeaking());
     synth->finishSpeaking();
     await(std::move(running));
+    ASSERT_TRUE(runUntil([&] { return !synth->isSpeaking(); }));
+    drain();  // the reading ends before the fixture goes
 }
 
 TEST_F(WindowsFixture, HotkeyChangesArePushedBeforeTheCallAnswers) {

@@ -110,7 +110,7 @@ bool MultiWindowFacility::show(WindowId id) {
         return true;
     }
     try {
-        // A copy: showing runs the window's own code, which may replace the record's.
+        // A copy: showing runs the window's own code, which may take the record away.
         const std::function<void()> show = rec->show;
         show();
     } catch (...) {
