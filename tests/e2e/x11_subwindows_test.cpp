@@ -324,6 +324,18 @@ TEST(SubwindowsX11, BesideTheOverlayAtItsPlaceTheWindowsLeaveItUncoveredAndOffTh
     }
     EXPECT_TRUE(xStates(overlay).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
     screenshot(QStringLiteral("e2e-subwindows-beside-overlay"));
+
+    // Closed and opened again, it is mapped anew and still skips the taskbar.
+    const QWidget* history = program.root(WindowKind::history)->window();
+    QTest::mouseClick(program.root(WindowKind::history)->titleRow()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return !xMapped(history); }, 20s));
+    ASSERT_TRUE(program.open(WindowKind::history));
+    ASSERT_TRUE(runUntil([&] { return xMapped(history); }, 20s));
+    EXPECT_TRUE(runUntil(
+        [&] { return xStates(history).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")); },
+        10s))
+        << xStates(history).toStdString();
+    EXPECT_FALSE(xGeometry(history).intersects(home));
 }
 
 TEST(SubwindowsX11, DraggingTheOverlayToTheLeftEdgeAndBackBringsEveryWindowBackToItsPlace) {
