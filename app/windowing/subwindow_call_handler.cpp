@@ -81,8 +81,9 @@ QCoro::Task<Value> MultiWindowService::handleCallFromOtherWindow(QString method,
     if (is(method, calls::kSubwindowHidden)) {
         if (!argument.isMap()) co_return Value(calls::kBadArgs);
         const Value* name = argument.toMap().find(QStringLiteral("kind"));
-        const WindowKind kind = windowKindFromName(name ? calls::textArgument(*name) : QString())
-                                    .value_or(WindowKind::main);
+        const WindowKind kind =
+            windowKindFromName(name ? calls::textArgument(*name) : QString())
+                .value_or(WindowKind::main);
         if (kind != WindowKind::main) openKinds_.erase(kind);
         co_return ok;
     }
@@ -105,7 +106,8 @@ QCoro::Task<Value> MultiWindowService::handleCallFromOtherWindow(QString method,
     co_return Value();
 }
 
-QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method, const Value& argument) {
+QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
+                                                     const Value& argument) {
     QPointer<MultiWindowService> self(this);
     TtsSettingsStore* store = services_.ttsSettings;
     TtsService* tts = services_.tts;
