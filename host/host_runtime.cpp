@@ -1,6 +1,7 @@
 #include "host_runtime.h"
 
 #include "app/platform/window_manager/instance_window.h"
+#include "app/platform/window_manager/window_manager.h"
 #include "app/ui/windows/root_factory.h"
 #include "host/channels/capture_protection_channel.h"
 #include "host/channels/system_audio_channel.h"
@@ -9,6 +10,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
+
+#include <stdexcept>
 
 namespace tarvex::host {
 
@@ -104,7 +107,12 @@ MultiWindowFacility::CreatedWindow HostRuntime::createInstance(WindowId id) {
     instances_[id] = instance.get();
     if (id == 0) connect(window, &QObject::destroyed, this, &HostRuntime::mainWindowDestroyed);
     instance->start();
-    return {window, std::move(instance)};
+    // Shown by its window manager, which keeps it off the taskbar as it does the main window.
+    auto show = [target = QPointer<WindowInstance>(instance.get())] {
+        if (!target) throw std::runtime_error("the window instance is gone");
+        target->windowManager().show();
+    };
+    return {window, std::move(instance), std::move(show)};
 }
 
 bool HostRuntime::createMainWindow() {

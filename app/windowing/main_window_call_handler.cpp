@@ -35,14 +35,19 @@ QCoro::Task<Value> MainWindowCallHandler::handle(QString method, Value argument)
         if (!services_.hotkeys) co_return Value();
         const HotkeyChange change = checkHotkeyChange(argument, *services_.hotkeys);
         if (!change.refusal.isEmpty()) co_return Value(change.refusal);
+        QPointer<MultiWindowService> windows = services_.windows;
         co_await services_.hotkeys->write(change.action, change.binding);
         if (services_.restartHotkeys) co_await services_.restartHotkeys();
+        // The hotkeys window shows the stored binding as soon as it hears the call went through.
+        if (windows) co_await windows->pushStateToWindows();
         co_return ok;
     }
     if (method == QLatin1String(calls::kHotkeysReset)) {
         if (!services_.hotkeys) co_return Value();
+        QPointer<MultiWindowService> windows = services_.windows;
         co_await services_.hotkeys->reset(hotkeyActionOrDefault(calls::textArgument(argument)));
         if (services_.restartHotkeys) co_await services_.restartHotkeys();
+        if (windows) co_await windows->pushStateToWindows();
         co_return ok;
     }
     if (!services_.windows) co_return Value();

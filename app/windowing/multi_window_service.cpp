@@ -331,17 +331,18 @@ void MultiWindowService::schedulePush() {
     });
 }
 
+void MultiWindowService::readAloud(QString text, TtsSettingsSnapshot settings) {
+    if (!services_.tts) return;
+    // Not awaited: the reading lasts as long as the answer, and nobody waits for its end.
+    runDetached(services_.tts->speak(std::move(text), std::move(settings)), "reading aloud");
+}
+
 QString MultiWindowService::currentAnswer() const {
     return viewModel_ ? viewModel_->currentAnswer() : QString();
 }
 
 QCoro::Task<> MultiWindowService::pushStateToWindows() {
     QPointer<MultiWindowService> self(this);
-    // Only the speech-output window shows the voices, and the list can hold thousands of them:
-    // the others are sent the snapshot without it.
-    const StateSources sources = stateSources();
-    const QString lean = encoder_.encode(sources, StateSnapshotEncoder::Voices::left_out);
-    const QString full = slot(WindowKind::ttsSettings) ? encoder_.encode(sources) : QString();
     const QString answer = currentAnswer();
     if (!answer.isEmpty() && answer != lastPushedAnswer_) {
         // Set first, so a push that overlaps this one neither reopens nor reads it again.
@@ -354,10 +355,22 @@ QCoro::Task<> MultiWindowService::pushStateToWindows() {
             if (!self) co_return;
         }
     }
-    for (WindowKind kind : kSubwindowKinds) {
+    // Built only now: pushes made while the answer was read have gone out already, and what
+    // they showed must not be replaced by the state from before the reading.
+    const StateSources sources = stateSources();
+    const quint64 generation = ++builtGeneration_;
+    // Only the speech-output window shows the voices, and the list can hold thousands of them:
+    // the others are sent the snapshot without it.
+    const QString lean = encoder_.encode(sources, StateSnapshotEncoder::Voices::left_out);
+    const QString full = slot(WindowKind::ttsSettings) ? encoder_.encode(sources) : QString();
+    for (size_t i = 0; i < kSubwindowKinds.size(); ++i) {
         if (!self) co_return;
+        const WindowKind kind = kSubwindowKinds[i];
         const auto target = slot(kind);
         if (!target) continue;
+        // A window that an overlapping, later push has reached already keeps the newer state.
+        if (sentGeneration_[i] > generation) continue;
+        sentGeneration_[i] = generation;
         co_await tell(*target, calls::kUpdate, kind == WindowKind::ttsSettings ? full : lean);
     }
 }

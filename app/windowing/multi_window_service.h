@@ -29,6 +29,7 @@ class InterviewViewModel;
 class LocalizationService;
 class ScreenInfo;
 class TtsService;
+class TtsSettingsSnapshot;
 class TtsSettingsStore;
 class UrlOpener;
 class VoiceSettingsStore;
@@ -153,6 +154,8 @@ private:
     QCoro::Task<Value> handleTtsCall(const QString& method, const Value& argument);
     QCoro::Task<Value> handlePromptSourcesCall(const QString& method, const Value& argument);
     QString currentAnswer() const;
+    // Starts reading the text aloud and returns at once.
+    void readAloud(QString text, TtsSettingsSnapshot settings);
 
     MultiWindowServices services_;
     std::optional<QString> mainWindowId_;
@@ -167,6 +170,10 @@ private:
     std::optional<QRectF> visibleFrameCache_;
     std::optional<qint64> visibleFrameAt_;
     std::unique_ptr<OneShotTimer> pushTimer_;
+    // Numbers the snapshots in the order they are built, and per slot the newest one sent, so a
+    // push that is overtaken never sends its older state after a newer one.
+    quint64 builtGeneration_ = 0;
+    std::array<quint64, 8> sentGeneration_{};
     QPointer<InterviewViewModel> viewModel_;
     QMetaObject::Connection modelConnection_;
     QMetaObject::Connection authSubscription_;

@@ -125,11 +125,14 @@ QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
         const bool enabled = calls::boolArgument(argument);
         co_await store->setEnabled(enabled);
         const TtsSettingsSnapshot settings = store->readSnapshot();
+        // The switch shows the new value at once, and the caller goes on (the answer window
+        // opens the speech-output window next) while the answer is read.
+        if (self) co_await pushStateToWindows();
+        if (!self) co_return ok;
         if (enabled && hasAnswer)
-            co_await tts->speak(answer, settings);
+            readAloud(answer, settings);
         else if (!enabled)
             co_await tts->stop();
-        if (self) co_await pushStateToWindows();
         co_return ok;
     }
     if (is(method, calls::kTtsSetGender)) {
@@ -145,11 +148,12 @@ QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
                 settings = store->readSnapshot();
             }
         }
+        if (self) co_await pushStateToWindows();
+        if (!self) co_return ok;
         if (settings.enabled() && hasAnswer)
-            co_await tts->speak(answer, settings);
+            readAloud(answer, settings);
         else
             co_await tts->applySettings(settings);
-        if (self) co_await pushStateToWindows();
         co_return ok;
     }
     if (is(method, calls::kTtsSetVoice)) {
@@ -163,12 +167,15 @@ QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
         co_await store->setVoiceId(gender, voiceId);
         const TtsSettingsSnapshot settings = store->readSnapshot();
         const bool active = gender == settings.gender();
-        if (settings.enabled() && active && hasAnswer)
-            co_await tts->speak(answer, settings);
-        else
-            co_await tts->applySettings(settings,
-                                        active ? std::optional<QString>(voiceId) : std::nullopt);
         if (self) co_await pushStateToWindows();
+        if (!self) co_return ok;
+        if (settings.enabled() && active && hasAnswer) {
+            readAloud(answer, settings);
+        } else {
+            std::optional<QString> voiceOverride =
+                active ? std::optional<QString>(voiceId) : std::nullopt;
+            co_await tts->applySettings(settings, std::move(voiceOverride));
+        }
         co_return ok;
     }
     if (is(method, calls::kTtsSetRate) || is(method, calls::kTtsSetVolume)) {

@@ -23,7 +23,8 @@ QPointF clampToVisible(QPointF position, QSizeF size, const std::optional<QRectF
 // Where a kind sits relative to the main window's top-left corner when the user has not moved it:
 // history and answer to the right, the voice and hotkey settings to the left of the settings
 // window (`settingsOffset`, or where it would be), everything else to the left; clamped into the
-// area.
+// area. A window that the clamping would put over more than half of the main window's width goes
+// to the main window's other side instead, when it fits there.
 QPointF defaultAttachedOffset(WindowKind kind, QPointF mainPosition, QSizeF mainSize,
                               const std::optional<QRectF>& area,
                               const std::optional<QPointF>& settingsOffset);

@@ -98,7 +98,11 @@ public:
         if (options.fakeMicrophone)
             backends.microphoneRecorder = [] { return std::make_unique<FakeMicrophoneRecorder>(); };
         backends.globalHotkeys = [] { return std::make_unique<RecordingGlobalHotkeys>(); };
-        backends.tray = [this] { return std::make_unique<FakeTrayFacility>(journal); };
+        backends.tray = [this] {
+            auto made = std::make_unique<FakeTrayFacility>(journal);
+            tray = made.get();
+            return made;
+        };
         backends.quit = [](int) {};
         runtime = std::make_unique<host::HostRuntime>(options.arguments, std::move(backends),
                                                       preferences, std::move(secrets));
@@ -147,6 +151,8 @@ public:
 
     QTemporaryDir config;
     Journal journal;
+    // The main window's tray icon, once it exists.
+    FakeTrayFacility* tray = nullptr;
     std::shared_ptr<PreferencesStore> preferences;
     std::unique_ptr<host::HostRuntime> runtime;
 };

@@ -98,17 +98,17 @@ TEST(OverlayInterviewX11, ClickStartSpeechAnswerWindowAndStop) {
         30s))
         << "get hint opens the answer window";
     SubwindowRoot* answer = program.root(WindowKind::answer);
-    // Right of the overlay, pulled back into the work area: beside it at the overlay's top.
+    // No room to the right of the overlay at the right edge: beside it on its left, at its top,
+    // leaving it uncovered.
     ASSERT_TRUE(runUntil([&] { return answer->window()->y() == page->window()->y(); }, 10s));
-    const QRect work = page->screen()->availableGeometry();
-    EXPECT_EQ(answer->window()->x(),
-              std::min(page->window()->x() + 380 + 12, work.right() + 1 - 560));
+    EXPECT_EQ(answer->window()->x(), page->window()->x() - 560 - 12);
+    EXPECT_FALSE(answer->window()->frameGeometry().intersects(page->window()->frameGeometry()));
     EXPECT_EQ(answer->titleRow()->title(), QStringLiteral("Hint")) << "in the chosen language";
     ASSERT_TRUE(runUntil([&] { return !answer->stateMap().value("currentAnswer", "").empty(); }, 60s))
         << "the offline engine's answer reaches the answer window";
     screenshot(QStringLiteral("4-answer"));
 
-    // At the right edge the answer window covers the overlay; the user closes it first.
+    // The user closes the answer window, then stops.
     InProcessProgram::click(answer->titleRow()->closeButton());
     ASSERT_TRUE(runUntil([&] { return !answer->window()->isVisible(); }, 10s));
     InProcessProgram::click(page->primaryButton());

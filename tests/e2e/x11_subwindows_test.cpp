@@ -29,6 +29,7 @@
 #include "app/ui/windows/subwindow_root.h"
 #include "app/ui/windows/subwindow_title_row.h"
 #include "app/ui/windows/voice_settings_window.h"
+#include "app/windowing/subwindow_placement.h"
 #include "tests/e2e/in_process_program.h"
 #include "tests/e2e/x11_run.h"
 #include "tests/support/fake_desktop.h"
@@ -44,6 +45,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +55,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -186,12 +189,61 @@ struct Program : InProcessProgram {
             case WindowKind::hotkeysSettings:
                 root(WindowKind::settings)->titleRow()->hotkeysButton()->click();
                 break;
+            case WindowKind::answer:
+                if (!tray || !tray->click(QStringLiteral("open_answer"))) return false;
+                break;
             default:
                 return false;
         }
         return runUntil([&] { return shown(kind); }, 20s);
     }
 };
+
+// Where the X server has a window: its top-left corner on the screen and its size.
+QRect xGeometry(const QWidget* window) {
+    const QString shell = runTool(QStringLiteral("xdotool"),
+                                  {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                   QString::number(window->winId())});
+    QMap<QString, int> values;
+    for (const QString& line : shell.split(u'\n')) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0) values[line.left(eq).trimmed()] = line.mid(eq + 1).trimmed().toInt();
+    }
+    return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
+                 values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+bool xMapped(const QWidget* window) {
+    return runTool(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-id"), QString::number(window->winId())})
+        .contains(QStringLiteral("IsViewable"));
+}
+
+// The window states the X server holds for the window, as xprop lists them.
+QString xStates(const QWidget* window) {
+    return runTool(
+        QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE")});
+}
+
+std::string describe(const QRect& r) {
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
+}
+
+// Moves a window in small steps with the window manager, as a hand dragging it would.
+void dragWindow(const QWidget* window, QPoint from, QPoint to) {
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+        const QPoint at = from + (to - from) * i / kSteps;
+        xdotool({QStringLiteral("windowmove"), QString::number(window->winId()),
+                 QString::number(at.x()), QString::number(at.y())});
+    }
+}
 
 // Catches what the program asks the desktop to open in the browser.
 class BrowserStub : public QObject {
@@ -246,6 +298,89 @@ int signInLikeABrowser(const QUrl& page, const Server& server) {
 }
 
 }  // namespace
+
+TEST(SubwindowsX11, BesideTheOverlayAtItsPlaceTheWindowsLeaveItUncoveredAndOffTheTaskbar) {
+    Program program(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("ws://127.0.0.1:9/ws"),
+                    {QStringLiteral("tarvex://auth/callback?token=head.body.sig")});
+    ASSERT_TRUE(program.overlay());
+    const QWidget* overlay = program.overlay()->window();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect home = xGeometry(overlay);
+    ASSERT_GT(home.x(), work.center().x()) << "the overlay starts at the top right";
+
+    for (WindowKind kind : {WindowKind::answer, WindowKind::history, WindowKind::settings}) {
+        SCOPED_TRACE(windowKindName(kind).toStdString());
+        ASSERT_TRUE(program.open(kind));
+        const QWidget* window = program.root(kind)->window();
+        ASSERT_TRUE(runUntil([&] { return xMapped(window); }, 20s));
+        const QRect placed = xGeometry(window);
+        EXPECT_FALSE(placed.intersects(home))
+            << describe(placed) << " covers the overlay at " << describe(home);
+        EXPECT_TRUE(work.contains(placed)) << describe(placed);
+        EXPECT_TRUE(runUntil(
+            [&] { return xStates(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")); },
+            10s))
+            << "a taskbar button: " << xStates(window).toStdString();
+    }
+    EXPECT_TRUE(xStates(overlay).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")));
+    screenshot(QStringLiteral("e2e-subwindows-beside-overlay"));
+
+    // Closed and opened again, it is mapped anew and still skips the taskbar.
+    const QWidget* history = program.root(WindowKind::history)->window();
+    QTest::mouseClick(program.root(WindowKind::history)->titleRow()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return !xMapped(history); }, 20s));
+    ASSERT_TRUE(program.open(WindowKind::history));
+    ASSERT_TRUE(runUntil([&] { return xMapped(history); }, 20s));
+    EXPECT_TRUE(runUntil(
+        [&] { return xStates(history).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")); },
+        10s))
+        << xStates(history).toStdString();
+    EXPECT_FALSE(xGeometry(history).intersects(home));
+}
+
+TEST(SubwindowsX11, DraggingTheOverlayToTheLeftEdgeAndBackBringsEveryWindowBackToItsPlace) {
+    Program program(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("ws://127.0.0.1:9/ws"),
+                    {QStringLiteral("tarvex://auth/callback?token=head.body.sig")});
+    ASSERT_TRUE(program.overlay());
+    const QWidget* overlay = program.overlay()->window();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::vector<WindowKind> kinds = {WindowKind::answer, WindowKind::history,
+                                           WindowKind::settings};
+    for (WindowKind kind : kinds) {
+        ASSERT_TRUE(program.open(kind)) << windowKindName(kind).toStdString();
+        const QWidget* window = program.root(kind)->window();
+        ASSERT_TRUE(runUntil([&] { return xMapped(window); }, 20s));
+    }
+    const QRect home = xGeometry(overlay);
+    std::map<WindowKind, QPoint> offsets;
+    for (WindowKind kind : kinds)
+        offsets[kind] = xGeometry(program.root(kind)->window()).topLeft() - home.topLeft();
+
+    const QPoint edge(work.left(), home.y());
+    dragWindow(overlay, home.topLeft(), edge);
+    ASSERT_TRUE(runUntil([&] { return xGeometry(overlay).topLeft() == edge; }, 20s));
+    for (WindowKind kind : kinds) {
+        const QWidget* window = program.root(kind)->window();
+        // Kept inside the work area at the edge.
+        const QPoint want =
+            clampToVisible(QPointF(edge + offsets[kind]), QSizeF(window->size()), QRectF(work))
+                .toPoint();
+        EXPECT_TRUE(runUntil([&] { return xGeometry(window).topLeft() == want; }, 20s))
+            << windowKindName(kind).toStdString() << " at " << describe(xGeometry(window));
+    }
+    screenshot(QStringLiteral("e2e-subwindows-at-left-edge"));
+
+    dragWindow(overlay, edge, home.topLeft());
+    ASSERT_TRUE(runUntil([&] { return xGeometry(overlay).topLeft() == home.topLeft(); }, 20s));
+    for (WindowKind kind : kinds) {
+        const QWidget* window = program.root(kind)->window();
+        const QPoint want = home.topLeft() + offsets[kind];
+        EXPECT_TRUE(runUntil([&] { return xGeometry(window).topLeft() == want; }, 20s))
+            << windowKindName(kind).toStdString() << " at " << describe(xGeometry(window))
+            << " instead of " << want.x() << "," << want.y();
+    }
+    screenshot(QStringLiteral("e2e-subwindows-back-home"));
+}
 
 TEST(SubwindowsX11, SignInFromTheProfileWindowThroughTheBrowser) {
     Server server;

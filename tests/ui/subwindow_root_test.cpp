@@ -246,6 +246,42 @@ TEST(SubwindowRoot, MovesAreReportedWithThePosition) {
     EXPECT_EQ(m.find(QStringLiteral("y"))->toDouble(), 64.0);
 }
 
+// The main window places its subwindows with "set_position"; the moves that causes, reported
+// by the window system now or late, must not come back as the user's offsets.
+TEST(SubwindowRoot, MovesTheMainWindowMadeAreNotReportedAndTheUsersAre) {
+    SubwindowRig r(WindowKind::answer);
+    const auto placeAt = [&](int x, int y) {
+        r.send(calls::kWindowSetPosition,
+               Value(ValueMap{{QStringLiteral("x"), Value(int64_t(x))},
+                              {QStringLiteral("y"), Value(int64_t(y))}}));
+    };
+    const auto reported = [&] {
+        std::vector<QPoint> out;
+        for (const Received& m : r.callsNamed(calls::kSubwindowMoved))
+            out.emplace_back(int(m.argument.toMap().find(QStringLiteral("x"))->toDouble()),
+                             int(m.argument.toMap().find(QStringLiteral("y"))->toDouble()));
+        return out;
+    };
+
+    placeAt(720, 12);
+    r.window.moveTo(QPoint(720, 12));  // the window system confirms the placement
+    drainEvents();
+    placeAt(0, 12);
+    placeAt(10, 12);
+    r.window.moveTo(QPoint(0, 12));  // a late report of the earlier of two placements
+    drainEvents();
+    r.window.moveTo(QPoint(10, 12));
+    drainEvents();
+    EXPECT_TRUE(reported().empty());
+
+    // The user drags it away, and later back to a place the main window had used.
+    r.window.moveTo(QPoint(300, 200));
+    drainEvents();
+    r.window.moveTo(QPoint(0, 12));
+    drainEvents();
+    EXPECT_EQ(reported(), (std::vector<QPoint>{{300, 200}, {0, 12}}));
+}
+
 TEST(SubwindowRoot, TheShowAnimationStartsHiddenAndEndsShown) {
     SubwindowRig r(WindowKind::answer);
     r.send(calls::kWindowPrepareShowAnimation);

@@ -55,6 +55,25 @@ TEST(TtsSettingsBody, AsksTheMainWindowForFreshVoicesWhenItOpens) {
     EXPECT_EQ(rig.calls[0].method, QLatin1String(calls::kTtsRefreshVoices));
 }
 
+// The window is made hidden ahead of use, often before the synthesiser knows its voices: every
+// opening asks again, not only the first build.
+TEST(TtsSettingsBody, AsksForFreshVoicesAgainEveryTimeItIsShown) {
+    ScreenRig rig;
+    rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    ASSERT_TRUE(rig.waitForCalls(1));
+    drainEvents(10);
+    EXPECT_EQ(rig.callsNamed(calls::kTtsRefreshVoices).size(), 1u)
+        << "built and shown at once: one request";
+    for (std::size_t opening = 2; opening <= 3; ++opening) {
+        rig.frame->hide();
+        drainEvents(10);
+        EXPECT_EQ(rig.callsNamed(calls::kTtsRefreshVoices).size(), opening - 1);
+        rig.frame->show();
+        ASSERT_TRUE(rig.waitForCalls(opening));
+        EXPECT_EQ(rig.callsNamed(calls::kTtsRefreshVoices).size(), opening);
+    }
+}
+
 TEST(TtsSettingsBody, ADragSendsOneCallWhenItEndsAndShowsEachStepOnTheWay) {
     ScreenRig rig;
     auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});

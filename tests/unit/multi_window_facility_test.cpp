@@ -93,3 +93,30 @@ TEST_F(FacilityFixture, ShowAndHideReachTheWindow) {
     EXPECT_TRUE(c->hide());
     EXPECT_FALSE(facility.window(0)->isVisible());
 }
+
+// A window instance's own window manager sets the native states (no taskbar button) as it shows
+// the window; showing through the facility must go that way too.
+TEST(MultiWindowFacilityShow, GoesThroughTheWindowsOwnShowAndReportsItsFailure) {
+    int shows = 0;
+    bool refuse = false;
+    MultiWindowFacility facility{[&](WindowId, const QString&) {
+        auto* w = new QWidget();
+        auto owner = std::make_unique<QObject>();
+        QObject::connect(owner.get(), &QObject::destroyed, [w] { delete w; });
+        auto show = [&shows, &refuse, w] {
+            if (refuse) throw std::runtime_error("the window system refused");
+            ++shows;
+            w->show();
+        };
+        return MultiWindowFacility::CreatedWindow{w, std::move(owner), show};
+    }};
+    auto c = facility.createWindow("");
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->show());
+    EXPECT_EQ(shows, 1);
+    EXPECT_TRUE(facility.window(0)->isVisible());
+    c->hide();
+    refuse = true;
+    EXPECT_FALSE(c->show());
+    EXPECT_FALSE(facility.window(0)->isVisible());
+}

@@ -7,6 +7,7 @@
 #include "app/preferences/tts_service.h"
 #include "app/preferences/tts_settings_store.h"
 #include "app/server_link/auth_service.h"
+#include "app/support/callback_awaiter.h"
 #include "app/windowing/main_window_call_handler.h"
 #include "app/windowing/window_call_vocabulary.h"
 #include "tests/support/await.h"
@@ -280,6 +281,78 @@ TEST_F(WindowsFixture, NewAnswerOpensTheAnswerWindowOnceAndSpeaksBeforeTheUpdate
     EXPECT_EQ(synth->journal.filter(QRegularExpression("^speak ")).size(), 1);
 }
 
+TEST_F(WindowsFixture, TheHeldPushSendsTheStateAsItIsWhenItGoesOut) {
+    await(ttsStore.setEnabled(true));
+    start();
+    await(service->openHistory());
+    drain();
+    while (timers.fire(MultiWindowService::kPushDebounce)) drain();
+    received.clear();
+    const WindowId history = idOf(WindowKind::history);
+
+    rig.vm->onAnswer(QStringLiteral("Q?"), QStringLiteral("Read me."), std::nullopt);
+    firePush();  // held until the answer has been read
+    ASSERT_TRUE(runUntil([&] { return synth->isSpeaking(); }));
+    EXPECT_FALSE(methods(history).contains(calls::kUpdate));
+
+    rig.vm->setCustomPrompt(QStringLiteral("changed during the reading"));
+    firePush();
+    ASSERT_TRUE(runUntil([&] { return methods(history).count(calls::kUpdate) == 1; }))
+        << "a change during the reading goes out at once";
+    synth->finishSpeaking();
+    ASSERT_TRUE(runUntil([&] { return methods(history).count(calls::kUpdate) == 2; }));
+    for (const Received& update : received[history]) {
+        const auto json = nlohmann::json::parse(update.argument.toString().toStdString());
+        EXPECT_EQ(json["customPrompt"], "changed during the reading")
+            << "no window is set back to the state from before the reading";
+        EXPECT_EQ(json["currentAnswer"], "Read me.");
+    }
+}
+
+TEST_F(WindowsFixture, APushOvertakenByALaterOneNeverSendsItsOlderState) {
+    start();
+    await(service->openSettings());
+    await(service->openHistory());
+    drain();
+    while (timers.fire(MultiWindowService::kPushDebounce)) drain();
+    received.clear();
+    const WindowId settings = idOf(WindowKind::settings);
+    const WindowId history = idOf(WindowKind::history);
+    // The settings window is slow to take the first of the next updates.
+    std::function<void(bool)> release;
+    int updates = 0;
+    facility->setMethodHandler(
+        settings, [&, settings](QString method, Value argument) -> QCoro::Task<Value> {
+            received[settings].push_back({method, argument});
+            if (method == QLatin1String(calls::kUpdate) && ++updates == 1) {
+                std::function<void(std::function<void(bool)>)> hold =
+                    [&](std::function<void(bool)> done) { release = std::move(done); };
+                co_await awaitCallback<bool>(std::move(hold));
+            }
+            co_return Value(calls::kOk);
+        });
+
+    rig.vm->setCustomPrompt(QStringLiteral("older"));
+    auto older = service->pushStateToWindows();
+    ASSERT_TRUE(runUntil([&] { return bool(release); }));
+    rig.vm->setCustomPrompt(QStringLiteral("newer"));
+    await(service->pushStateToWindows());
+    release(true);
+    await(std::move(older));
+    drain();
+
+    const auto prompts = [&](WindowId id) {
+        QStringList out;
+        for (const Received& r : received[id])
+            if (r.method == QLatin1String(calls::kUpdate))
+                out << QString::fromStdString(
+                    nlohmann::json::parse(r.argument.toString().toStdString())["customPrompt"]);
+        return out;
+    };
+    EXPECT_EQ(prompts(settings), QStringList({"older", "newer"}));
+    EXPECT_EQ(prompts(history), QStringList({"newer"}));
+}
+
 TEST_F(WindowsFixture, HiddenWindowOfAKindIsReusedAndForeignOnesNever) {
     start();
     // A history window that belongs to another main window.
@@ -502,6 +575,127 @@ TEST_F(WindowsFixture, CallsChangeWhatTheyNameAndNothingElse) {
     EXPECT_EQ(call(calls::kHotkeysReset, Value("getAnswer")), Value(calls::kOk));
     EXPECT_EQ(hotkeys.read(HotkeyAction::getAnswer),
               HotkeySettingsStore::defaultBinding(HotkeyAction::getAnswer));
+}
+
+// Speech-output changes are shown, and answered, before the answer is read with them: the
+// answer window opens the speech-output window right after switching speech on.
+struct ReadingCase {
+    const char* name;
+    const char* method;
+    Value argument;
+    bool enabledBefore;
+    const char* key;
+    nlohmann::json shown;
+};
+
+class ReadingCallTest : public WindowsFixture, public ::testing::WithParamInterface<ReadingCase> {};
+
+TEST_P(ReadingCallTest, PushesAndAnswersBeforeTheReadingEnds) {
+    const ReadingCase& c = GetParam();
+    synth->voiceAnswer = ValueList{ValueMap{{"name", "Anna"}, {"locale", "ru-RU"}},
+                                   ValueMap{{"name", "Boris"}, {"locale", "ru-RU"}}};
+    start();
+    rig.vm->onAnswer(QStringLiteral("Q?"), QStringLiteral("Read me."), std::nullopt);
+    firePush();
+    await(ttsStore.setEnabled(c.enabledBefore));
+    await(service->openTtsSettings());
+    drain();
+    while (timers.fire(MultiWindowService::kPushDebounce)) drain();
+    received.clear();
+    const WindowId speech = idOf(WindowKind::ttsSettings);
+    const auto shown = [&] {
+        for (const Received& r : received[speech]) {
+            if (r.method != QLatin1String(calls::kUpdate)) continue;
+            const auto json = nlohmann::json::parse(r.argument.toString().toStdString());
+            if (json["tts"][c.key] == c.shown) return true;
+        }
+        return false;
+    };
+
+    std::optional<Value> result;
+    auto sent =
+        facility->invokeMethod(0, QString::fromLatin1(c.method), c.argument).then([&](Value v) {
+            result = std::move(v);
+        });
+    ASSERT_TRUE(runUntil([&] { return synth->isSpeaking(); }));
+    EXPECT_TRUE(runUntil([&] { return result.has_value(); }, std::chrono::seconds(2)))
+        << "the call waits for the reading";
+    EXPECT_TRUE(shown()) << "the window shows the change while the answer is read";
+    EXPECT_EQ(result, Value(calls::kOk));
+    EXPECT_TRUE(synth->isSpeaking());
+    EXPECT_EQ(synth->journal.filter(QRegularExpression("^speak ")),
+              QStringList({"speak Read me."}));
+    synth->finishSpeaking();
+    drain();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadingCallTest,
+                         ::testing::Values(ReadingCase{"Enable", calls::kTtsSetEnabled, Value(true),
+                                                       false, "enabled", true},
+                                           ReadingCase{"Gender", calls::kTtsSetGender,
+                                                       Value("male"), true, "gender", "male"},
+                                           ReadingCase{"Voice", calls::kTtsSetVoice,
+                                                       Value(ValueMap{{"gender", "female"},
+                                                                      {"voiceId", "Boris|ru-RU"}}),
+                                                       true, "femaleVoiceId", "Boris|ru-RU"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(WindowsFixture, SwitchingSpeechOnOpensTheSpeechOutputWindowWhileTheAnswerIsRead) {
+    start();
+    rig.vm->onAnswer(QStringLiteral("Q?"), QStringLiteral("Read me."), std::nullopt);
+    firePush();
+    // What the answer window sends, each call after the previous one answered.
+    bool opened = false;
+    auto switchedOn = [&]() -> QCoro::Task<> {
+        QCoro::Task<Value> enable =
+            facility->invokeMethod(0, QString::fromLatin1(calls::kTtsSetEnabled), Value(true));
+        co_await std::move(enable);
+        QCoro::Task<Value> open =
+            facility->invokeMethod(0, QString::fromLatin1(calls::kOpenTtsSettings), Value());
+        co_await std::move(open);
+        opened = true;
+    };
+    auto running = switchedOn();
+    ASSERT_TRUE(runUntil([&] { return synth->isSpeaking(); }));
+    EXPECT_TRUE(runUntil([&] { return opened; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(service->openKinds().count(WindowKind::ttsSettings));
+    EXPECT_TRUE(synth->isSpeaking());
+    synth->finishSpeaking();
+    await(std::move(running));
+    ASSERT_TRUE(runUntil([&] { return !synth->isSpeaking(); }));
+    drain();  // the reading ends before the fixture goes
+}
+
+TEST_F(WindowsFixture, HotkeyChangesArePushedBeforeTheCallAnswers) {
+    start();
+    await(service->openHotkeysSettings());
+    drain();
+    while (timers.fire(MultiWindowService::kPushDebounce)) drain();
+    const WindowId window = idOf(WindowKind::hotkeysSettings);
+    const auto lastShownUsage = [&]() -> int64_t {
+        const auto& got = received[window];
+        for (auto it = got.rbegin(); it != got.rend(); ++it) {
+            if (it->method != QLatin1String(calls::kUpdate)) continue;
+            const auto json = nlohmann::json::parse(it->argument.toString().toStdString());
+            return json["hotkeys"]["getAnswer"]["usbHidUsage"].get<int64_t>();
+        }
+        return -1;
+    };
+    received.clear();
+    EXPECT_EQ(call(calls::kHotkeysSet,
+                   ValueMap{{"action", "getAnswer"}, {"usbHidUsage", 0x0007003D}, {"ctrl", true}}),
+              Value(calls::kOk));
+    EXPECT_EQ(lastShownUsage(), 0x0007003D);
+    received.clear();
+    EXPECT_EQ(call(calls::kHotkeysReset, Value("getAnswer")), Value(calls::kOk));
+    EXPECT_EQ(lastShownUsage(),
+              int64_t(HotkeySettingsStore::defaultBinding(HotkeyAction::getAnswer).usbHidUsage));
+    // A refused binding changes nothing and needs no push.
+    received.clear();
+    EXPECT_EQ(
+        call(calls::kHotkeysSet, ValueMap{{"action", "getAnswer"}, {"usbHidUsage", 0x0007003D}}),
+        Value(calls::kNeedModifier));
+    EXPECT_EQ(lastShownUsage(), -1);
 }
 
 TEST_F(WindowsFixture, UiLanguageReachesEverySubwindowAfterTheMainWindowSwitched) {

@@ -62,6 +62,7 @@ std::optional<WindowController> MultiWindowFacility::createWindow(const QString&
     }
     it->second.window = created.window;
     it->second.owner = std::move(created.owner);
+    it->second.show = std::move(created.show);
     connect(created.window, &QObject::destroyed, this, [this, id] {
         auto rec = records_.find(id);
         if (rec == records_.end()) return;
@@ -102,9 +103,22 @@ QWidget* MultiWindowFacility::window(WindowId id) const {
 }
 
 bool MultiWindowFacility::show(WindowId id) {
-    QWidget* w = window(id);
-    if (!w) return false;
-    w->show();
+    const Record* rec = find(id);
+    if (!rec || !rec->window) return false;
+    if (!rec->show) {
+        rec->window->show();
+        return true;
+    }
+    try {
+        // A copy: showing runs the window's own code, which may take the record away.
+        const std::function<void()> show = rec->show;
+        show();
+    } catch (...) {
+        qCWarning(lcPlatform).noquote()
+            << "[multi_window] showing window " + QString::number(id) +
+                   " failed: " + exceptionText(std::current_exception());
+        return false;
+    }
     return true;
 }
 

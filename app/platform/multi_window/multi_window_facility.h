@@ -65,6 +65,9 @@ public:
     struct CreatedWindow {
         QWidget* window = nullptr;
         std::unique_ptr<QObject> owner;
+        // How the window's own window manager shows it, with the states it keeps on the native
+        // window (no taskbar button); a plain show of the widget when empty. May throw.
+        std::function<void()> show = {};
     };
     using WindowFactory = std::function<CreatedWindow(WindowId id, const QString& arguments)>;
 
@@ -100,6 +103,7 @@ private:
         QPointer<QWidget> window;
         WindowMethodHandler handler;
         std::unique_ptr<QObject> owner;
+        std::function<void()> show;
     };
     const Record* find(WindowId id) const;
 

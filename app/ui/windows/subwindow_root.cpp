@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarvex::ui {
@@ -246,9 +247,12 @@ QCoro::Task<Value> SubwindowRoot::handleCall(QString method, Value argument) {
             const std::optional<double> y =
                 strictNumber(argument.toMap().find(QStringLiteral("y")));
             if (x && y) {
+                const QPoint target(int(std::lround(*x)), int(std::lround(*y)));
+                // The main window's own placement: the move it causes is not the user's.
+                if (placedAt_.empty() || placedAt_.back() != target) placedAt_.push_back(target);
+                if (placedAt_.size() > kPlacementsKept) placedAt_.erase(placedAt_.begin());
                 try {
-                    services_.window->setPosition(
-                        QPoint(int(std::lround(*x)), int(std::lround(*y))));
+                    services_.window->setPosition(target);
                 } catch (...) {
                 }
             }
@@ -281,6 +285,11 @@ QCoro::Task<> SubwindowRoot::reportMove() {
     if (!calls_.hasMainWindow() || !services_.window) co_return;
     try {
         const QPoint at = services_.window->position();
+        // Where the main window put this window is no offset of the user's. A move report can
+        // come late, after further placements, so any recent placement counts; once the user
+        // has moved the window elsewhere, none does.
+        if (std::find(placedAt_.begin(), placedAt_.end(), at) != placedAt_.end()) co_return;
+        placedAt_.clear();
         co_await calls_.reportMoved(args_.kind(), at.x(), at.y());
     } catch (...) {
     }

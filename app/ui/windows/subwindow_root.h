@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <vector>
 
 namespace tarvex {
 class LocalizationService;
@@ -52,6 +53,8 @@ public:
     static constexpr qreal kHiddenScale = 0.985;
     static constexpr int kInnerMargin = 12;
     static constexpr int kBodyGap = 10;
+    // How many of the main window's latest placements a late move report is checked against.
+    static constexpr std::size_t kPlacementsKept = 16;
 
     SubwindowRoot(SubwindowServices services, WindowArgs args, QWidget* parent = nullptr);
     ~SubwindowRoot() override;
@@ -100,6 +103,8 @@ private:
     qreal opacity_ = 1.0;
     qreal scale_ = 1.0;
     bool listening_ = false;
+    // Positions the main window gave this window since the user last moved it.
+    std::vector<QPoint> placedAt_;
 
     theme::GlassCard* card_;
     SubwindowTitleRow* titleRow_;

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -141,7 +142,26 @@ TtsSettingsBody::TtsSettingsBody(SubwindowBodyContext context, QWidget* parent)
             [this, calls](double v) { send(calls.setTtsVolume(v)); });
 
     // Ask for a fresh voice list as soon as the window exists; the push that follows fills it.
-    QTimer::singleShot(0, this, [this, calls] { send(calls.refreshVoices()); });
+    requestVoices();
+}
+
+void TtsSettingsBody::requestVoices() {
+    // The window's creation and its first showing often come together: one request for both.
+    if (voicesRequested_) return;
+    voicesRequested_ = true;
+    const MainWindowCalls calls = context().calls;
+    QTimer::singleShot(0, this, [this, calls] {
+        voicesRequested_ = false;
+        send(calls.refreshVoices());
+    });
+}
+
+void TtsSettingsBody::showEvent(QShowEvent* event) {
+    SubwindowBody::showEvent(event);
+    // The window is made hidden long before it is opened, and the synthesiser may have learnt
+    // its voices since (speech-dispatcher starting late): ask again at every opening (not when
+    // the window system merely restores it).
+    if (!event->spontaneous()) requestVoices();
 }
 
 void TtsSettingsBody::send(QCoro::Task<Value> call) {

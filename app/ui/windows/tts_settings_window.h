@@ -57,11 +57,17 @@ public:
     StepSliderRow* rateRow() const { return rate_; }
     StepSliderRow* volumeRow() const { return volume_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void send(QCoro::Task<Value> call);
     void refreshVoiceList();
+    // Asks the main window for the synthesiser's voices again; the push that follows shows them.
+    void requestVoices();
 
     bool built_ = false;
+    bool voicesRequested_ = false;
     std::optional<double> rateDraft_;
     std::optional<double> volumeDraft_;
     Settings settings_;
