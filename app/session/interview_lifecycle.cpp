@@ -127,13 +127,14 @@ QCoro::Task<> InterviewViewModel::stopAfterMicrophoneFailure(QString reason) {
 
 QCoro::Task<> InterviewViewModel::onSignInRefused() {
     QPointer<InterviewViewModel> self(this);
+    const QString noReason;
+    co_await stopAfterFailure(texts::kSignInExpired, noReason);
+    if (!self) co_return;
     // A token the server refuses is of no further use; without it the profile offers sign-in.
     co_await services_.tokens->clearToken();
     if (!self) co_return;
+    notify();
     emit signInExpired();
-    if (!self) co_return;
-    const QString noReason;
-    co_await stopAfterFailure(texts::kSignInExpired, noReason);
 }
 
 QCoro::Task<> InterviewViewModel::stopAfterFailure(QString error, QString closeReason) {

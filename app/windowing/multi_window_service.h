@@ -72,8 +72,8 @@ public:
     static constexpr qint64 kVisibleFrameCacheMs = 900;
     // The kinds with a slot, in slot order.
     static constexpr std::array<WindowKind, 8> kSubwindowKinds = {
-        WindowKind::settings,      WindowKind::history,       WindowKind::answer,
-        WindowKind::voiceSettings, WindowKind::ttsSettings,   WindowKind::hotkeysSettings,
+        WindowKind::settings,      WindowKind::history,         WindowKind::answer,
+        WindowKind::voiceSettings, WindowKind::ttsSettings,     WindowKind::hotkeysSettings,
         WindowKind::profile,       WindowKind::promptSources,
     };
 
@@ -142,7 +142,8 @@ private:
     // Placement.
     QCoro::Task<> ensureAttachedInitialPosition(WindowKind kind, WindowController controller);
     QCoro::Task<> followAttachedWindowFromMain(WindowKind kind, WindowController controller,
-                                               QPointF mainPosition, std::optional<QRectF> area);
+                                               QPointF mainPosition,
+                                               std::optional<QRectF> area);
     QCoro::Task<> runFollowLoop();
     QCoro::Task<> followPass();
     QPointF mainPosition() const;

@@ -131,7 +131,7 @@ TEST(LinkOutage, ATokenRefusedAtTheHandshakeStopsTheRetriesAndEndsTheInterview) 
         drainEvents();  // the rig's own sign-in is announced before the start
         await(rig.vm->togglePrimaryAction());
         ASSERT_TRUE(runUntil([&] { return !rig.vm->isInterviewActive(); }));
-        ASSERT_TRUE(runUntil([&] { return !rig.recorder->recording; }));
+        ASSERT_TRUE(runUntil([&] { return !rig.recorder->recording && expired > 0; }));
 
         EXPECT_EQ(refusals, std::vector<int>{status.left(3).toInt()});
         EXPECT_EQ(rig.ws->lastError(), "auth_refused=" + QString::fromLatin1(status.left(3)));
