@@ -3,9 +3,10 @@
 
 #include "app/platform/preferences/preferences_store.h"
 #include "app/platform/secrets/keychain_secret_store.h"
-#include "host/host_runtime.h"
 #include "common/unix_signal_quit.h"
 #include "common/version.h"
+#include "host/host_runtime.h"
+#include "host/sign_in_handover.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -37,7 +38,13 @@ int main(int argc, char** argv) {
     tarvex::host::attachParentConsole();
     tarvex::host::ComApartment com;
 #endif
-    const QStringList arguments = programArguments(argc, argv);
+    QStringList arguments = programArguments(argc, argv);
+#ifndef Q_OS_WIN
+    // Copied above; other local users must not read the token from the command line.
+    tarvex::host::hideSignInTokensInArguments(argc, argv);
+#endif
+    const QString handedOver = tarvex::host::takeSignInTokenFromEnvironment();
+    if (!handedOver.isEmpty()) arguments << handedOver;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tarvex"));

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
@@ -139,19 +140,30 @@ QCoro::Task<> TarvexWsClient::connect() {
                          if (socket != channel_) return;
                          // A peer that drops an open stream without a close frame has still
                          // ended it: that is a close, not a receive error.
-                         if (error == QAbstractSocket::RemoteHostClosedError &&
-                             socket->property(kHandshakeDone).toBool())
+                         const bool handshakeDone = socket->property(kHandshakeDone).toBool();
+                         if (error == QAbstractSocket::RemoteHostClosedError && handshakeDone) {
                              onClosed();
+                             return;
+                         }
+                         const QString text = socket->errorString();
+                         const std::optional<int> status =
+                             handshakeDone ? std::nullopt : refusedHandshakeStatus(text);
+                         if (status && isSignInRefusal(*status))
+                             onSignInRefused(*status);
                          else
-                             onReceiveError(socket->errorString());
+                             onReceiveError(text);
                      });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         if (socket != channel_) return;
         // Qt may report a failed opening handshake as a plain disconnect; it is an error.
         if (!socket->property(kHandshakeDone).toBool()) {
             const QString why = socket->errorString();
-            onReceiveError(why.isEmpty() ? QStringLiteral("connection closed during the handshake")
-                                         : why);
+            const std::optional<int> status = refusedHandshakeStatus(why);
+            if (status && isSignInRefusal(*status))
+                onSignInRefused(*status);
+            else
+                onReceiveError(
+                    why.isEmpty() ? QStringLiteral("connection closed during the handshake") : why);
         } else {
             onClosed();
         }
@@ -181,6 +193,7 @@ void TarvexWsClient::onHandshakeDone(QWebSocket* socket) {
     queued.swap(pending_);
     pendingAudioBytes_ = 0;
     for (const PendingFrame& item : queued) socket->sendTextMessage(item.frame);
+    emit linkEstablished();
 }
 
 QCoro::Task<> TarvexWsClient::disconnect(QString reason) {
@@ -229,9 +242,30 @@ void TarvexWsClient::setLastError(std::optional<QString> error) {
 
 void TarvexWsClient::onReceiveError(const QString& error) {
     setLastError(QStringLiteral("receive_error=") + error);
-    if (onError) onError(QStringLiteral("WebSocket receive error: ") + error, std::nullopt);
+    if (onError) onError(kReceiveErrorPrefix + error, std::nullopt);
     dropChannel();
     scheduleReconnect();
+}
+
+std::optional<int> TarvexWsClient::refusedHandshakeStatus(const QString& socketError) {
+    static const QRegularExpression status(QStringLiteral("status code: (\\d{3})\\b"));
+    const QRegularExpressionMatch match = status.match(socketError);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).toInt();
+}
+
+void TarvexWsClient::onSignInRefused(int httpStatus) {
+    qCWarning(lcLink).noquote()
+        << QStringLiteral("[ws] the server refused the token (HTTP %1)").arg(httpStatus);
+    wantConnected_ = false;
+    reconnectTimer_->cancel();
+    reconnectAttempts_ = 0;
+    // Nothing written for this sign-in goes out under another one.
+    pending_.clear();
+    pendingAudioBytes_ = 0;
+    setLastError(QStringLiteral("auth_refused=%1").arg(httpStatus));
+    dropChannel();
+    emit signInRefused(httpStatus);
 }
 
 void TarvexWsClient::onClosed() {

@@ -65,6 +65,15 @@ public:
     // What one incoming message may hold.
     static constexpr qint64 kMaxIncomingMessageBytes = 16 * 1024 * 1024;
 
+    // What the error callback's text starts with when the channel itself failed.
+    static inline const QString kReceiveErrorPrefix = QStringLiteral("WebSocket receive error: ");
+
+    // The HTTP status a refused opening handshake was answered with, read from the socket's
+    // error text (the only place Qt reports it); none when the text names no status.
+    static std::optional<int> refusedHandshakeStatus(const QString& socketError);
+    // Whether a handshake status means the server refused the bearer token.
+    static bool isSignInRefusal(int httpStatus) { return httpStatus == 401 || httpStatus == 403; }
+
     // Uniform in [0, 1).
     using RandomSource = std::function<double()>;
 
@@ -123,6 +132,11 @@ public:
 signals:
     void isConnectedChanged(bool connected);
     void lastErrorChanged();
+    // An opening handshake finished: the link is really up.
+    void linkEstablished();
+    // The server refused the token at the handshake. Retrying cannot help, so the client has
+    // stopped wanting a connection.
+    void signInRefused(int httpStatus);
 
 private:
     void sendText(const QString& frame, qint64 audioBytes = 0);
@@ -130,6 +144,7 @@ private:
     void setConnected(bool connected);
     void setLastError(std::optional<QString> error);
     void onReceiveError(const QString& error);
+    void onSignInRefused(int httpStatus);
     void onClosed();
     void dropChannel();
     void scheduleReconnect();

@@ -228,6 +228,7 @@ void InterviewViewModel::onAnswer(const QString& question, const QString& respon
 void InterviewViewModel::onError(const QString& error, const std::optional<QString>& requestId) {
     if (isStale(requestId)) return;
     errorMessage_ = error;
+    errorFromLink_ = !requestId && error.startsWith(TarvexWsClient::kReceiveErrorPrefix);
     isAnswerLoading_ = false;
     statusMessage_ = texts::kError;
     notify();

@@ -120,12 +120,30 @@ void InterviewViewModel::onMicrophoneFailed(quint64 generation, std::exception_p
 }
 
 QCoro::Task<> InterviewViewModel::stopAfterMicrophoneFailure(QString reason) {
+    const QString closeReason = isWhisperDictationActive_ ? QStringLiteral("dictation_mic_failed")
+                                                          : QStringLiteral("mic_failed");
+    co_await stopAfterFailure(texts::kMicFailedPrefix + reason, closeReason);
+}
+
+QCoro::Task<> InterviewViewModel::onSignInRefused() {
+    QPointer<InterviewViewModel> self(this);
+    const QString noReason;
+    co_await stopAfterFailure(texts::kSignInExpired, noReason);
+    if (!self) co_return;
+    // A token the server refuses is of no further use; without it the profile offers sign-in.
+    co_await services_.tokens->clearToken();
+    if (!self) co_return;
+    notify();
+    emit signInExpired();
+}
+
+QCoro::Task<> InterviewViewModel::stopAfterFailure(QString error, QString closeReason) {
     ++activityGeneration_;
-    const bool dictation = isWhisperDictationActive_;
     isInterviewActive_ = false;
     isWhisperDictationActive_ = false;
     isAnswerLoading_ = false;
-    errorMessage_ = texts::kMicFailedPrefix + reason;
+    errorMessage_ = error;
+    errorFromLink_ = false;
     statusMessage_ = texts::kError;
     notify();
 
@@ -136,8 +154,6 @@ QCoro::Task<> InterviewViewModel::stopAfterMicrophoneFailure(QString reason) {
     co_await stopCaptures();
     if (!self) co_return;
     mixer_.clearQueues();
-    const QString closeReason =
-        dictation ? QStringLiteral("dictation_mic_failed") : QStringLiteral("mic_failed");
     co_await services_.ws->disconnect(closeReason);
     if (!self) co_return;
     if (ownsPrimaryAction) primaryActionRunning_ = false;

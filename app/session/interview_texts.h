@@ -40,6 +40,8 @@ inline const QString kCaptureVerifyUnsupported =
     QStringLiteral("Verify: нет поддержки (не применён patch скрипт)");
 
 inline const QString kSignInRequired = QStringLiteral("Требуется вход. Откройте Профиль → Войти.");
+inline const QString kSignInExpired =
+    QStringLiteral("Вход истёк или отозван. Откройте Профиль → Войти.");
 inline const QString kSystemAudioUnavailable =
     QStringLiteral("System audio недоступен, используем микрофон");
 inline const QString kActionFailedPrefix = QStringLiteral("Не удалось выполнить действие: ");

@@ -62,6 +62,10 @@ InterviewViewModel::InterviewViewModel(InterviewServices services, QObject* pare
     };
     connTickConnection_ =
         connect(ws, &TarvexWsClient::isConnectedChanged, this, [this] { onWsConnChanged(); });
+    linkUpConnection_ =
+        connect(ws, &TarvexWsClient::linkEstablished, this, [this] { onLinkEstablished(); });
+    signInRefusedConnection_ =
+        connect(ws, &TarvexWsClient::signInRefused, this, [this] { onSignInRefused(); });
 }
 
 InterviewViewModel::~InterviewViewModel() {
@@ -76,6 +80,8 @@ InterviewViewModel::~InterviewViewModel() {
 
 void InterviewViewModel::dispose() {
     disconnect(connTickConnection_);
+    disconnect(linkUpConnection_);
+    disconnect(signInRefusedConnection_);
     disconnect(this, &InterviewViewModel::changed, nullptr, nullptr);
 }
 
@@ -133,6 +139,16 @@ void InterviewViewModel::onWsConnChanged() {
     }
     if (!isInterviewActive_ && !isWhisperDictationActive_) return;
     statusMessage_ = texts::kReconnecting;
+    notify();
+}
+
+void InterviewViewModel::onLinkEstablished() {
+    if (!errorFromLink_) return;
+    errorFromLink_ = false;
+    // Another error has replaced it meanwhile: that one stays.
+    if (!errorMessage_ || !errorMessage_->startsWith(TarvexWsClient::kReceiveErrorPrefix)) return;
+    errorMessage_.reset();
+    if (statusMessage_ == texts::kError) statusMessage_ = listeningStatus();
     notify();
 }
 

@@ -175,6 +175,8 @@ public:
 signals:
     // One per user-visible change.
     void changed();
+    // The server refused the stored sign-in; the user has to sign in again.
+    void signInExpired();
 
 private:
     struct StartPlan;
@@ -200,6 +202,14 @@ private:
     void onSystemAudioFailed(quint64 run, std::exception_ptr error);
     void onMicrophoneFailed(quint64 generation, std::exception_ptr error);
     QCoro::Task<> stopAfterMicrophoneFailure(QString reason);
+    // Ends the running activity as a failed start of it would: the error line, "Ошибка", the
+    // captures stopped and the link closed with `closeReason` (none when empty).
+    QCoro::Task<> stopAfterFailure(QString error, QString closeReason);
+    // The server refused the token: the activity ends, the token is dropped and the user is
+    // asked to sign in again.
+    QCoro::Task<> onSignInRefused();
+    // The link's handshake finished: an error the link itself caused is over.
+    void onLinkEstablished();
     // The status line of the running activity while the link is up.
     QString listeningStatus() const;
     QString modeForRecognition() const;
@@ -214,6 +224,8 @@ private:
     std::unique_ptr<UrlOpener> ownUrlOpener_;
     AudioMixer mixer_;
     QMetaObject::Connection connTickConnection_;
+    QMetaObject::Connection linkUpConnection_;
+    QMetaObject::Connection signInRefusedConnection_;
 
     bool isInterviewActive_ = false;
     bool isAnswerLoading_ = false;
@@ -225,6 +237,8 @@ private:
     QString lastAnswerModelUsed_;
     QString statusMessage_;
     std::optional<QString> errorMessage_;
+    // The error line shows a failure of the link itself, which its return ends.
+    bool errorFromLink_ = false;
     std::vector<TranscriptItem> transcript_;
     QString lastDictationText_;
     QString dictationBuffer_;

@@ -81,9 +81,14 @@ InterviewViewModel* MultiWindowService::viewModel() const {
 void MultiWindowService::attachViewModel(InterviewViewModel* model) {
     if (modelConnection_) QObject::disconnect(modelConnection_);
     viewModel_ = model;
-    if (model)
+    if (signInExpiredConnection_) QObject::disconnect(signInExpiredConnection_);
+    if (model) {
         modelConnection_ =
             connect(model, &InterviewViewModel::changed, this, &MultiWindowService::schedulePush);
+        // The profile window is where the user signs in again.
+        signInExpiredConnection_ = connect(model, &InterviewViewModel::signInExpired, this,
+                                           [this] { runDetached(openProfile(), "open profile"); });
+    }
     schedulePush();
     if (authSubscription_) QObject::disconnect(authSubscription_);
     if (services_.tokens)
@@ -95,6 +100,8 @@ void MultiWindowService::attachViewModel(InterviewViewModel* model) {
 void MultiWindowService::detachViewModel() {
     if (modelConnection_) QObject::disconnect(modelConnection_);
     modelConnection_ = {};
+    if (signInExpiredConnection_) QObject::disconnect(signInExpiredConnection_);
+    signInExpiredConnection_ = {};
     viewModel_ = nullptr;
     if (authSubscription_) QObject::disconnect(authSubscription_);
     authSubscription_ = {};

@@ -176,6 +176,7 @@ private:
     std::array<quint64, 8> sentGeneration_{};
     QPointer<InterviewViewModel> viewModel_;
     QMetaObject::Connection modelConnection_;
+    QMetaObject::Connection signInExpiredConnection_;
     QMetaObject::Connection authSubscription_;
     StateSnapshotEncoder encoder_;
 };

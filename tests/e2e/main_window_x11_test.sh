@@ -2,7 +2,7 @@
 # Starts the real tarvex under X11 and checks its main window from outside the
 # process: exactly one window, 380 wide and as high as the overlay's content
 # (360 to 780), top-right of the work area with 12 px margins, frameless, always on top, no taskbar entry; a deep-link token is
-# stored; SIGTERM ends the program with exit code 0.
+# stored and no longer on the command line; SIGTERM ends the program with exit code 0.
 set -euo pipefail
 tarvex="$1"
 artifacts="${TARVEX_ARTIFACTS:-$(mktemp -d)}"
@@ -53,6 +53,12 @@ for _ in $(seq 1 50); do
 done
 [ "${w}+${x}+${y}" = "380+${want_x}+${want_y}" ] && [ "$h" -ge 360 ] && [ "$h" -le 780 ] ||
     fail "geometry $geometry, expected 380x(360..780)+${want_x}+${want_y} (work area $wx,$wy ${ww}x$wh)"
+
+# Other local users read the command line; the token must be gone from it once read.
+tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q 'head.body.sig' &&
+    fail "the token is still on the command line: $(tr '\0' ' ' <"/proc/$pid/cmdline")"
+tr '\0' ' ' <"/proc/$pid/cmdline" | grep -q 'tarvex-moxel://auth/callback?' ||
+    fail "the deep-link argument is gone altogether: $(tr '\0' ' ' <"/proc/$pid/cmdline")"
 
 state="$(xprop -id "$id" _NET_WM_STATE)"
 echo "$state" | grep -q _NET_WM_STATE_ABOVE || fail "not always on top: $state"

@@ -1,5 +1,6 @@
 // The answer and history windows' screens against a probe main window.
 #include "app/ui/widgets/capsule_icon_button.h"
+#include "app/ui/widgets/shown_text.h"
 #include "app/ui/widgets/subwindow_box.h"
 #include "app/ui/widgets/toggle_switch.h"
 #include "app/ui/windows/answer_window.h"
@@ -185,4 +186,33 @@ TEST(HistoryBody, DictationModeShowsTheLastDictationOrAnEllipsis) {
     body->showState(Json{{"transcriptText", "interview text"}});
     EXPECT_EQ(body->title(), QStringLiteral("Full conversation")) << "no mode means interview";
     EXPECT_EQ(body->box()->text(), QStringLiteral("interview text"));
+}
+
+TEST(AnswerBody, AHugeAnswerIsCutOnScreenButCopiedWhole) {
+    ScreenRig rig;
+    auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+    const std::string answer(1 << 20, 'a');
+    body->showState(answerState(answer));
+    drainEvents();
+    const QString shown = body->answerBox()->view()->toPlainText();
+    EXPECT_EQ(shown.size(), kMaxShownAnswerChars + 1);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("a…")));
+    QTest::mouseClick(body->copyButton(), Qt::LeftButton);
+    ASSERT_EQ(rig.clipboard.size(), 1u);
+    EXPECT_EQ(rig.clipboard[0].size(), qsizetype(answer.size()));
+}
+
+TEST(HistoryBody, AHugePhraseIsCutOnScreenAndTheNewestLinesStay) {
+    ScreenRig rig;
+    auto* body = rig.mount<HistoryBody>(WindowKind::history, {640, 400});
+    const std::string huge(1 << 20, 'h');
+    body->showState(
+        Json{{"appMode", "interview"}, {"transcriptText", "first\n" + huge + "\nlast words"}});
+    drainEvents();
+    EXPECT_EQ(body->box()->view()->toPlainText(),
+              QStringLiteral("first\n") + QString(kMaxShownPhraseChars, QLatin1Char('h')) +
+                  QStringLiteral("…\nlast words"));
+    body->showState(Json{{"appMode", "whisper"}, {"lastDictationText", huge}});
+    drainEvents();
+    EXPECT_EQ(body->box()->view()->toPlainText().size(), kMaxShownPhraseChars + 1);
 }

@@ -14,6 +14,9 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -222,4 +225,101 @@ TEST(FlowLayout, WrapsRowsAndAlignsThemRight) {
     EXPECT_EQ(items[1]->geometry().right(), 109) << "rows end at the right edge";
     EXPECT_EQ(items[2]->geometry().top(), 26);
     EXPECT_EQ(items[2]->geometry().right(), 109);
+}
+
+namespace {
+
+// The transcript text labels in the order the list shows them.
+std::vector<QLabel*> shownTextLabels(const TranscriptCard& card) {
+    std::vector<QLabel*> out;
+    QLayout* layout = card.list()->widget()->layout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* line = layout->itemAt(i)->widget())
+            out.push_back(line->findChild<QLabel*>(QStringLiteral("TranscriptText")));
+    return out;
+}
+
+std::vector<TranscriptEntry> entriesFrom(int first, int count) {
+    std::vector<TranscriptEntry> out;
+    for (int i = first; i < first + count; ++i)
+        out.push_back({i % 3 ? QStringLiteral("candidate") : QStringLiteral("interviewer"),
+                       QStringLiteral("10:00:%1").arg(i % 60, 2, 10, QLatin1Char('0')),
+                       QStringLiteral("phrase %1 ").arg(i).repeated(1 + i % 5)});
+    return out;
+}
+
+}  // namespace
+
+TEST(TranscriptCard, TellsWhenAListOnlyLostItsOldestLines) {
+    const auto base = entriesFrom(0, 6);
+    const struct {
+        const char* name;
+        std::vector<TranscriptEntry> after;
+        size_t dropped;
+    } cases[] = {
+        {"one in, one out", entriesFrom(1, 6), 1},
+        {"two in, two out", entriesFrom(2, 6), 2},
+        {"the same list", base, 0},
+        {"one more", entriesFrom(0, 7), 0},
+        {"emptied", {}, 0},
+        {"another list", entriesFrom(20, 6), 0},
+        {"shifted but a kept line differs",
+         [] {
+             auto e = entriesFrom(1, 6);
+             e[2].text += QStringLiteral("!");
+             return e;
+         }(),
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TranscriptCard::droppedFromFront(base, c.after), c.dropped);
+    }
+}
+
+TEST(TranscriptCard, AFullListThatDropsItsOldestLineLeavesTheOtherLinesAsTheyAre) {
+    TranscriptCard card;
+    card.resize(340, 400);
+    card.show();
+    card.setEntries(entriesFrom(0, 200));
+    drainEvents();
+    const std::vector<QLabel*> before = shownTextLabels(card);
+    ASSERT_EQ(before.size(), 200u);
+    std::vector<QPointer<QLabel>> watched(before.begin(), before.end());
+
+    card.setEntries(entriesFrom(1, 200));
+    drainEvents();
+    const std::vector<QLabel*> after = shownTextLabels(card);
+    ASSERT_EQ(after.size(), 200u);
+    EXPECT_TRUE(watched[0].isNull()) << "the oldest line's view is gone";
+    for (size_t i = 1; i < 200; ++i) {
+        ASSERT_EQ(after[i - 1], watched[i].data()) << "view " << i << " moved up unchanged";
+    }
+    const auto expected = entriesFrom(1, 200);
+    for (size_t i = 0; i < 200; ++i) ASSERT_EQ(after[i]->text(), expected[i].text) << i;
+}
+
+TEST(TranscriptCard, ALineIsMeasuredAgainWhenItsTextWidthOrFontChanges) {
+    TranscriptCard card;
+    card.resize(340, 400);
+    card.show();
+    const auto lineHeight = [&] {
+        drainEvents();
+        return shownTextLabels(card).front()->height();
+    };
+    std::vector<TranscriptEntry> entries = {
+        {QStringLiteral("candidate"), QStringLiteral("10:00:00"), QStringLiteral("word ")}};
+    card.setEntries(entries);
+    const int one = lineHeight();
+    entries[0].text = QStringLiteral("word ").repeated(60);
+    card.setEntries(entries);
+    const int grown = lineHeight();
+    EXPECT_GT(grown, one) << "a fragment that grew wraps onto more lines";
+    card.resize(240, 400);
+    const int narrower = lineHeight();
+    EXPECT_GT(narrower, grown);
+    QFont larger = card.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    shownTextLabels(card).front()->setFont(larger);
+    EXPECT_GT(lineHeight(), narrower);
 }

@@ -13,6 +13,7 @@
 #include "app/ui/widgets/status_dot.h"
 #include "app/ui/widgets/text_box.h"
 #include "app/ui/widgets/tiny_action_button.h"
+#include "tests/support/refusing_ws_server.h"
 #include "tests/ui/overlay_rig.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,24 @@ TEST(OverlayPage, SignedInTheNoticeIsGoneAndThePrimaryButtonStartsTheInterview) 
     runUntil([&] { return o.rig.vm->isInterviewActive(); });
     EXPECT_TRUE(o.rig.vm->isInterviewActive());
     EXPECT_TRUE(o.windowsOfKind(WindowKind::profile).empty());
+}
+
+TEST(OverlayPage, ARefusedSignInEndsTheInterviewSaysSoAndOpensTheProfileWindow) {
+    OverlayRig o;
+    RefusingServer refusing(RefusingServer::Mode::refuse, "401 Unauthorized");
+    o.rig.env.set("TARVEX_WS_URL", refusing.url());
+    o.rig.vm->setSystemAudioEnabled(false);
+    click(o.page->primaryButton());
+    ASSERT_TRUE(runUntil([&] { return !o.windowsOfKind(WindowKind::profile).empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !o.rig.vm->isInterviewActive(); }));
+    drainEvents();
+    EXPECT_EQ(o.windowsOfKind(WindowKind::profile).size(), 1u);
+    EXPECT_EQ(o.page->statusLine()->text(), interview_texts::kError);
+    EXPECT_FALSE(o.page->errorNotice()->isHidden());
+    EXPECT_EQ(o.page->errorNotice()->text(), interview_texts::kSignInExpired);
+    EXPECT_FALSE(o.page->signInNotice()->isHidden()) << "signed out now";
+    EXPECT_FALSE(o.rig.reconnectTimer->isActive());
+    EXPECT_EQ(refusing.attempts, 1);
 }
 
 TEST(OverlayPage, ButtonsOpenTheirSubwindows) {

@@ -3,49 +3,19 @@
 #include "app/session/interview_texts.h"
 #include "tests/support/interview_session_rig.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/refusing_ws_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
-#include <QTest>
 #include <QTcpSocket>
+#include <QTest>
 #include <QtEndian>
 
 using namespace tarvex;
 using namespace tarvex::test;
 
 namespace {
-
-// A server that takes TCP connections and either refuses the WebSocket upgrade, stays silent
-// (a stalled handshake), or drops the stream without a close frame after a completed one.
-class RefusingServer : public QObject {
-public:
-    enum class Mode { refuse, silent };
-
-    explicit RefusingServer(Mode mode) : mode_(mode) {
-        if (!server_.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error("cannot listen");
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) {
-                ++attempts;
-                sockets_.push_back(s);
-                if (mode_ == Mode::silent) continue;
-                connect(s, &QTcpSocket::readyRead, s, [s] {
-                    s->readAll();
-                    s->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n"
-                             "Connection: close\r\n\r\n");
-                    s->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString url() const { return QStringLiteral("ws://127.0.0.1:%1/ws").arg(server_.serverPort()); }
-    int attempts = 0;
-
-private:
-    Mode mode_;
-    QTcpServer server_;
-    std::vector<QPointer<QTcpSocket>> sockets_;
-};
 
 QByteArray numberedChunk(int i) {
     QByteArray chunk(3200, '\0');  // 0.1 s
@@ -112,9 +82,8 @@ TEST(LinkOutage, PeerDroppingTheStreamWithoutACloseFrameIsAClose) {
     rig.ws->onError = [&](const QString& e, const std::optional<QString>&) { errors.push_back(e); };
     await(rig.ws->connect());
     ASSERT_TRUE(runUntil([&] { return rig.peer.last() && rig.peer.last()->socket; }));
-    ASSERT_TRUE(runUntil([&] {
-        return rig.peer.last()->socket->state() == QAbstractSocket::ConnectedState;
-    }));
+    ASSERT_TRUE(runUntil(
+        [&] { return rig.peer.last()->socket->state() == QAbstractSocket::ConnectedState; }));
     rig.sendFromServer({{"type", "transcript"}, {"text", "warm-up"}});  // the handshake is done
     QTest::qWait(50);
     rig.peer.last()->socket->abort();  // TCP reset, no close frame
@@ -145,4 +114,92 @@ TEST(LinkOutage, DeeplyNestedFramesAreDroppedAndTheLinkGoesOn) {
     rig.ws->handleMessage(QStringLiteral(R"({"type":"transcript","text":"still here"})"));
     EXPECT_EQ(transcripts, std::vector<QString>{QStringLiteral("still here")});
     EXPECT_FALSE(logs.lines.filter("nested deeper").isEmpty());
+}
+
+TEST(LinkOutage, ATokenRefusedAtTheHandshakeStopsTheRetriesAndEndsTheInterview) {
+    for (const QByteArray& status : {QByteArray("401 Unauthorized"), QByteArray("403 Forbidden")}) {
+        SCOPED_TRACE(status.toStdString());
+        InterviewSessionRig rig;
+        RefusingServer refusing(RefusingServer::Mode::refuse, status);
+        rig.env.set("TARVEX_WS_URL", refusing.url());
+        rig.vm->setSystemAudioEnabled(false);
+        int expired = 0;
+        QObject::connect(rig.vm.get(), &InterviewViewModel::signInExpired, [&] { ++expired; });
+        std::vector<int> refusals;
+        QObject::connect(rig.ws.get(), &TarvexWsClient::signInRefused,
+                         [&](int code) { refusals.push_back(code); });
+        drainEvents();  // the rig's own sign-in is announced before the start
+        await(rig.vm->togglePrimaryAction());
+        ASSERT_TRUE(runUntil([&] { return !rig.vm->isInterviewActive(); }));
+        ASSERT_TRUE(runUntil([&] { return !rig.recorder->recording && expired > 0; }));
+
+        EXPECT_EQ(refusals, std::vector<int>{status.left(3).toInt()});
+        EXPECT_EQ(rig.ws->lastError(), "auth_refused=" + QString::fromLatin1(status.left(3)));
+        EXPECT_FALSE(rig.ws->wantConnected());
+        EXPECT_FALSE(rig.reconnectTimer->isActive()) << "no retry is scheduled";
+        EXPECT_EQ(rig.vm->statusMessage(), interview_texts::kError);
+        EXPECT_EQ(rig.vm->errorMessage(), interview_texts::kSignInExpired);
+        EXPECT_FALSE(rig.tokens.isSignedIn()) << "the refused token is dropped";
+        EXPECT_EQ(expired, 1);
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(refusing.attempts, 1);
+    }
+}
+
+TEST(LinkOutage, OtherRefusedHandshakesStillRetry) {
+    for (const QByteArray& status :
+         {QByteArray("404 Not Found"), QByteArray("500 Internal Server Error")}) {
+        SCOPED_TRACE(status.toStdString());
+        InterviewSessionRig rig;
+        RefusingServer refusing(RefusingServer::Mode::refuse, status);
+        rig.env.set("TARVEX_WS_URL", refusing.url());
+        int refusals = 0;
+        QObject::connect(rig.ws.get(), &TarvexWsClient::signInRefused, [&] { ++refusals; });
+        await(rig.ws->connect());
+        ASSERT_TRUE(runUntil([&] { return !rig.ws->isConnected(); }));
+        EXPECT_TRUE(rig.reconnectTimer->isActive());
+        EXPECT_TRUE(rig.ws->lastError()->startsWith("receive_error="))
+            << rig.ws->lastError()->toStdString();
+        EXPECT_EQ(refusals, 0);
+        EXPECT_TRUE(rig.tokens.isSignedIn());
+    }
+}
+
+TEST(LinkOutage, ALinkErrorIsClearedOnceTheLinkIsBackButAServerErrorStays) {
+    InterviewSessionRig rig;
+    rig.vm->setSystemAudioEnabled(false);
+    rig.startInterview();
+    ASSERT_TRUE(rig.vm->isInterviewActive());
+    ASSERT_TRUE(runUntil([&] { return rig.peer.last()->socket; }));
+    rig.sendFromServer({{"type", "transcript"}, {"text", "warm-up"}});
+    ASSERT_TRUE(runUntil([&] { return !rig.vm->transcriptHistory().empty(); }));
+
+    // The server goes away uncleanly, then comes back.
+    RefusingServer down(RefusingServer::Mode::refuse);
+    rig.env.set("TARVEX_WS_URL", down.url());
+    rig.peer.last()->socket->abort();
+    ASSERT_TRUE(runUntil([&] { return rig.reconnectTimer->isActive(); }));
+    ASSERT_TRUE(rig.reconnectTimer->fire());
+    ASSERT_TRUE(runUntil([&] { return rig.vm->errorMessage().has_value(); }));
+    ASSERT_TRUE(rig.vm->errorMessage()->startsWith(TarvexWsClient::kReceiveErrorPrefix));
+    ASSERT_TRUE(runUntil([&] { return rig.reconnectTimer->isActive(); }));
+
+    const size_t before = rig.peer.connections.size();
+    rig.env.set("TARVEX_WS_URL", QString::fromUtf8(rig.peer.url()));
+    ASSERT_TRUE(rig.reconnectTimer->fire());
+    ASSERT_TRUE(runUntil([&] { return rig.peer.connections.size() > before; }));
+    ASSERT_TRUE(runUntil([&] { return !rig.vm->errorMessage().has_value(); }))
+        << rig.vm->errorMessage()->toStdString();
+    EXPECT_EQ(rig.vm->statusMessage(), interview_texts::kListeningMic);
+
+    // An error the server sends is about the work, not the link: the next reconnect keeps it.
+    rig.sendFromServer({{"type", "error"}, {"error", "model overloaded"}});
+    ASSERT_TRUE(runUntil([&] { return rig.vm->errorMessage().has_value(); }));
+    rig.peer.last()->socket->close();
+    ASSERT_TRUE(runUntil([&] { return rig.reconnectTimer->isActive(); }));
+    const size_t again = rig.peer.connections.size();
+    ASSERT_TRUE(rig.reconnectTimer->fire());
+    ASSERT_TRUE(runUntil([&] { return rig.peer.connections.size() > again; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(rig.vm->errorMessage(), QString("model overloaded"));
 }

@@ -1,5 +1,6 @@
 #include "app/platform/preferences/preferences_store.h"
 #include "app/platform/secrets/keychain_secret_store.h"
+#include "app/server_link/auth_token_store.h"
 #include "tests/support/await.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +113,44 @@ TEST(KeychainSecretStore, MovingToTheCredentialStoreDropsTheFileCopy) {
     EXPECT_TRUE(await(store.write("tarvex.token", "new.token.value")));
     EXPECT_FALSE(prefs->contains("tarvex.token"));
     EXPECT_EQ(await(store.read("tarvex.token")), QString("new.token.value"));
+}
+
+// A preferences file that holds a secret and that others can read is limited to its owner as
+// soon as the token store reads it at start, whether or not a credential store answers; a file
+// without a secret keeps its permissions.
+TEST(KeychainSecretStore, TheStartsReadLimitsAFileHoldingASecretToItsOwner) {
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                          QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const struct {
+        const char* name;
+        KeychainResult::Status keychain;
+        bool secretInFile;
+        QFileDevice::Permissions expected;
+    } cases[] = {
+        {"no credential store", KeychainResult::Status::unreachable, true, ownerOnly},
+        {"a stale copy beside the credential store", KeychainResult::Status::ok, true, ownerOnly},
+        {"no secret in the file", KeychainResult::Status::unreachable, false, readable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        auto prefs = std::make_shared<PreferencesStore>(dir.filePath("tarvex.ini"));
+        ASSERT_TRUE(prefs->setString("app.language", "en"));
+        if (c.secretInFile) {
+            ASSERT_TRUE(prefs->setString("tarvex.token", "file.copy.sig"));
+        }
+        ASSERT_TRUE(QFile::setPermissions(prefs->filePath(), readable));
+        QMap<QString, QString> held{{"tarvex.token", "a.b.c"}};
+        auto keychain = std::make_unique<ScriptedKeychain>();
+        keychain->held = &held;
+        keychain->next = c.keychain;
+        auto store =
+            std::make_shared<KeychainSecretStore>("tarvex-test", prefs, std::move(keychain));
+        AuthTokenStore tokens(store);
+        await(tokens.init());
+        EXPECT_EQ(tokens.isSignedIn(), c.secretInFile) << "the secret still reads back";
+        // Qt also reports the current user's bits; only the owner, group and other ones count.
+        EXPECT_EQ(QFile::permissions(prefs->filePath()) & readable, c.expected);
+    }
 }

@@ -91,6 +91,12 @@ void KeychainSecretStore::noteFallback(const QString& reason) {
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
+    // A file that holds a secret may have been made readable to others since it was written (a
+    // copy, an older version, the user's umask on a restore): the start's first read tightens it.
+    if (fallback_->contains(key) && !fallback_->restrictToOwner())
+        qCWarning(lcPlatform).noquote()
+            << "[secret_store] cannot limit the preferences file to its owner:"
+            << fallback_->filePath();
     const KeychainResult result = co_await access_->read(key);
     if (result.status == Status::ok) co_return result.text;
     if (result.status == Status::unreachable) noteFallback(result.text);

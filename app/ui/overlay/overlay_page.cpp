@@ -16,6 +16,7 @@
 #include "app/ui/widgets/action_button.h"
 #include "app/ui/widgets/notice.h"
 #include "app/ui/widgets/reveal_box.h"
+#include "app/ui/widgets/shown_text.h"
 #include "app/ui/widgets/text_box.h"
 #include "app/ui/widgets/tiny_action_button.h"
 #include "app/windowing/multi_window_service.h"
@@ -50,7 +51,8 @@ std::vector<TranscriptEntry> entriesOf(const std::vector<TranscriptItem>& items)
     std::vector<TranscriptEntry> out;
     out.reserve(items.size());
     for (const TranscriptItem& item : items)
-        out.push_back({item.speaker, item.formattedTime(), item.text});
+        out.push_back(
+            {item.speaker, item.formattedTime(), shownExcerpt(item.text, kMaxShownPhraseChars)});
     return out;
 }
 
@@ -262,7 +264,7 @@ void OverlayPage::rebuild() {
     statusLine_->setText(status);
     statusLine_->setVisible(!status.isEmpty());
     const QString error = m.errorMessage().value_or(QString());
-    errorNotice_->setText(error);
+    errorNotice_->setText(shownExcerpt(error, kMaxShownPhraseChars));
     errorNotice_->setVisible(!error.trimmed().isEmpty());
 
     transcriptCard_->setVisible(interviewMode);
@@ -274,7 +276,7 @@ void OverlayPage::rebuild() {
         const std::optional<QByteArray>& capture = m.lastCmdEScreenshot();
         transcriptCard_->setCapture(capture ? *capture : QByteArray());
     } else {
-        dictationBox_->setText(m.lastDictationText());
+        dictationBox_->setText(shownExcerpt(m.lastDictationText(), kMaxShownPhraseChars));
     }
 
     // A field the user is in is never overwritten; it catches up once they leave it.

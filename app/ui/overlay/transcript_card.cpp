@@ -5,6 +5,7 @@
 #include "app/ui/theme/tones.h"
 
 #include <QEasingCurve>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -13,14 +14,70 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 namespace tarvex::ui {
 
+namespace {
+
+// A word-wrapped label that remembers its height for the widths it was asked about. QLabel
+// measures its whole text on every such question, and the list asks every line each time any
+// line changes; with this only a new or changed line is measured.
+class WrappedTextLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void setShownText(const QString& text) {
+        if (text == this->text()) return;
+        forget();
+        setText(text);
+    }
+    int heightForWidth(int width) const override {
+        for (const Measure& m : measures_)
+            if (m.width == width) return m.height;
+        const int height = QLabel::heightForWidth(width);
+        // A resize asks about the old width and the new one; two are enough.
+        measures_[next_] = {width, height};
+        next_ = (next_ + 1) % measures_.size();
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+            case QEvent::ContentsRectChange:
+                forget();
+                break;
+            default:
+                break;
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    struct Measure {
+        int width = -1;
+        int height = 0;
+    };
+    void forget() { measures_.fill(Measure{}); }
+
+    mutable std::array<Measure, 2> measures_{};
+    mutable size_t next_ = 0;
+};
+
+}  // namespace
 
 // One line of the list: time and speaker above, the selectable text below.
 class TranscriptLineView : public QWidget {
 public:
     explicit TranscriptLineView(QWidget* parent)
-        : QWidget(parent), time_(new QLabel(this)), speaker_(new QLabel(this)), text_(new QLabel(this)) {
+        : QWidget(parent),
+          time_(new QLabel(this)),
+          speaker_(new QLabel(this)),
+          text_(new WrappedTextLabel(this)) {
         time_->setObjectName(QStringLiteral("MutedSmall"));
         time_->setTextFormat(Qt::PlainText);
         speaker_->setObjectName(QStringLiteral("SpeakerLabel"));
@@ -50,14 +107,14 @@ public:
             speaker_->style()->unpolish(speaker_);
             speaker_->style()->polish(speaker_);
         }
-        text_->setText(entry.text);
+        text_->setShownText(entry.text);
     }
     QString text() const { return text_->text(); }
 
 private:
     QLabel* time_;
     QLabel* speaker_;
-    QLabel* text_;
+    WrappedTextLabel* text_;
 };
 
 TranscriptCard::TranscriptCard(QWidget* parent)
@@ -113,8 +170,10 @@ TranscriptCard::TranscriptCard(QWidget* parent)
     scrollAnimation_.setEasingCurve(QEasingCurve::OutCubic);
     // Lines that finish their layout after the scroll started move the end further down.
     connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
-        if (scrollAnimation_.state() == QAbstractAnimation::Running) scrollAnimation_.setEndValue(max);
-        else if (followEnd_) scroll_->verticalScrollBar()->setValue(max);
+        if (scrollAnimation_.state() == QAbstractAnimation::Running)
+            scrollAnimation_.setEndValue(max);
+        else if (followEnd_)
+            scroll_->verticalScrollBar()->setValue(max);
     });
     // The user taking the scroll bar ends the following until the next new line.
     connect(scroll_->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int) {
@@ -130,11 +189,26 @@ TranscriptCard::TranscriptCard(QWidget* parent)
 
     preview_->hide();
     scroll_->hide();
-    connect(preview_, &ScreenshotPreview::openRequested, this, &TranscriptCard::openCaptureRequested);
+    connect(preview_, &ScreenshotPreview::openRequested, this,
+            &TranscriptCard::openCaptureRequested);
     connect(preview_, &ScreenshotPreview::removeRequested, this,
             &TranscriptCard::removeCaptureRequested);
     connect(followUp_, &AdditionalQuestionInput::textEdited, this, &TranscriptCard::followUpEdited);
-    connect(followUp_, &AdditionalQuestionInput::submitted, this, &TranscriptCard::followUpSubmitted);
+    connect(followUp_, &AdditionalQuestionInput::submitted, this,
+            &TranscriptCard::followUpSubmitted);
+}
+
+size_t TranscriptCard::droppedFromFront(const std::vector<TranscriptEntry>& before,
+                                        const std::vector<TranscriptEntry>& after) {
+    if (after.empty()) return 0;
+    for (size_t k = 1; k < before.size(); ++k) {
+        if (!(before[k] == after.front())) continue;
+        const size_t kept = std::min(before.size() - k, after.size());
+        if (std::equal(before.begin() + qsizetype(k), before.begin() + qsizetype(k + kept),
+                       after.begin()))
+            return k;
+    }
+    return 0;
 }
 
 void TranscriptCard::setTexts(const Texts& texts) {
@@ -157,7 +231,13 @@ void TranscriptCard::refreshLine(int index) {
 
 void TranscriptCard::setEntries(std::vector<TranscriptEntry> entries) {
     // By value: the caller may pass this card's own list back.
-    const std::vector<TranscriptEntry> previous = std::exchange(entries_, std::move(entries));
+    std::vector<TranscriptEntry> previous = std::exchange(entries_, std::move(entries));
+    // A full transcript drops its oldest lines as new ones arrive. Their views go, and the
+    // others keep what they show: refilling every view would lay out the whole list again.
+    const size_t dropped = droppedFromFront(previous, entries_);
+    for (size_t i = 0; i < dropped; ++i) delete lines_[i];
+    lines_.erase(lines_.begin(), lines_.begin() + qsizetype(dropped));
+    previous.erase(previous.begin(), previous.begin() + qsizetype(dropped));
     // Only the lines that changed are touched: fragments arrive several times a second.
     while (lines_.size() > entries_.size()) {
         delete lines_.back();

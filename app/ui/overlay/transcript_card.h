@@ -48,6 +48,11 @@ public:
     AdditionalQuestionInput* followUp() const { return followUp_; }
     // The text a line shows for a speaker value.
     QString speakerLabel(const QString& speaker) const;
+    // How many entries `after` has lost at the front of `before`, the rest of which it still
+    // starts with (the oldest lines of a full transcript go as new ones come); 0 for any other
+    // change.
+    static size_t droppedFromFront(const std::vector<TranscriptEntry>& before,
+                                   const std::vector<TranscriptEntry>& after);
 
 signals:
     void openCaptureRequested();

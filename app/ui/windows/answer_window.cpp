@@ -3,6 +3,7 @@
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/widgets/elided_label.h"
+#include "app/ui/widgets/shown_text.h"
 #include "app/ui/widgets/subwindow_box.h"
 #include "app/ui/widgets/toggle_switch.h"
 #include "app/ui/windows/body_support.h"
@@ -88,7 +89,8 @@ void AnswerBody::showState(const nlohmann::ordered_json& state) {
     loadingText_->setText(uiText(l, "answer.generating"));
     loading_->setVisible(stateIsTrue(state, "isAnswerLoading"));
     const bool blank = answer_.trimmed().isEmpty();
-    box_->setText(blank ? QStringLiteral("…") : answer_, blank);
+    // Copy and paste take the whole answer.
+    box_->setText(blank ? QStringLiteral("…") : shownExcerpt(answer_, kMaxShownAnswerChars), blank);
 }
 
 QString AnswerBody::headerText() const {

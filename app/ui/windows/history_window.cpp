@@ -1,5 +1,6 @@
 #include "history_window.h"
 
+#include "app/ui/widgets/shown_text.h"
 #include "app/ui/widgets/subwindow_box.h"
 #include "app/ui/windows/body_support.h"
 
@@ -27,7 +28,9 @@ void HistoryBody::showState(const nlohmann::ordered_json& state) {
     title_->setText(uiText(context().localization,
                            dictation ? "history.mode.dictation" : "history.mode.transcript"));
     const QString shown = stateText(state, dictation ? "lastDictationText" : "transcriptText");
-    box_->setText(shown.isEmpty() ? QStringLiteral("…") : shown, shown.isEmpty());
+    box_->setText(shown.isEmpty() ? QStringLiteral("…")
+                                  : shownLines(shown, kMaxShownPhraseChars, kMaxShownHistoryChars),
+                  shown.isEmpty());
 }
 
 QString HistoryBody::title() const {
