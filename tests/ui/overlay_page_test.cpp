@@ -284,6 +284,24 @@ TEST_P(OverlayCloses, StopsEverythingClosesTheSubwindowsAndHides) {
     EXPECT_EQ(o.rig.vm->additionalQuestionText(), QString());
     EXPECT_TRUE(o.received[settings].contains(QString::fromLatin1(calls::kWindowClose)));
     EXPECT_FALSE(o.mainWindow.visible);
+    EXPECT_EQ(o.quits, 0) << "with a tray to come back from, closing only hides";
+}
+
+TEST_P(OverlayCloses, WithoutATrayQuitsInsteadOfHiding) {
+    OverlayRig o;
+    o.trayPresent = false;
+    o.rig.startInterview();
+    o.journal.entries.clear();
+    o.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(o.page.get()));
+
+    GetParam().second(o);
+    ASSERT_TRUE(runUntil([&] { return o.quits > 0; }));
+    drainEvents(5);
+    EXPECT_EQ(o.quits, 1);
+    EXPECT_FALSE(o.journal.entries.contains(QStringLiteral("wm.hide")))
+        << "a hidden window could not be brought back";
+    EXPECT_TRUE(o.mainWindow.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -321,6 +321,11 @@ QCoro::Task<> OverlayPage::onSignInPressed() {
 
 QCoro::Task<> OverlayPage::handleEscapeOrClose() {
     QPointer<OverlayPage> self(this);
+    if (services_.quit && services_.trayAvailable && !services_.trayAvailable()) {
+        const std::function<QCoro::Task<>()> quit = services_.quit;
+        co_await runAction(quit());
+        co_return;
+    }
     InterviewViewModel* model = services_.model;
     MultiWindowService* windows = services_.windows;
     WindowManager* window = services_.window;

@@ -1,5 +1,6 @@
 #include "tarvex_app.h"
 
+#include "app/desktop/tray_service.h"
 #include "app/main_window_bootstrap.h"
 #include "app/platform/window_manager/instance_window.h"
 #include "app/platform/window_manager/x11_window_state.h"
@@ -36,6 +37,9 @@ TarvexApp::TarvexApp(WindowInstance& instance, QWidget* parent)
     services.windows = &graph_->windows();
     services.localization = &graph_->localization();
     services.window = &instance.windowManager();
+    TrayService* tray = &graph_->tray();
+    services.trayAvailable = [tray] { return tray->trayAvailable(); };
+    services.quit = [tray] { return tray->quit(); };
     overlay_ = new ui::OverlayPage(std::move(services), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
