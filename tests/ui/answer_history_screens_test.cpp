@@ -5,6 +5,7 @@
 #include "app/ui/windows/answer_window.h"
 #include "app/ui/windows/history_window.h"
 #include "tests/ui/screens_rig.h"
+#include "tests/ui/tab_stops.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +186,16 @@ TEST(HistoryBody, DictationModeShowsTheLastDictationOrAnEllipsis) {
     body->showState(Json{{"transcriptText", "interview text"}});
     EXPECT_EQ(body->title(), QStringLiteral("Full conversation")) << "no mode means interview";
     EXPECT_EQ(body->box()->text(), QStringLiteral("interview text"));
+}
+
+TEST(AnswerBody, TabReachesTheIconButtons) {
+    ScreenRig rig;
+    auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+    body->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(body->window()));
+    body->window()->setFocus(Qt::OtherFocusReason);
+    const QList<QWidget*> stops = tabStops();
+    for (QWidget* button : std::initializer_list<QWidget*>{
+             body->smallerButton(), body->largerButton(), body->pasteButton(), body->copyButton()})
+        EXPECT_TRUE(stops.contains(button)) << button->toolTip().toStdString();
 }

@@ -14,6 +14,7 @@
 #include "app/ui/widgets/text_box.h"
 #include "app/ui/widgets/tiny_action_button.h"
 #include "tests/ui/overlay_rig.h"
+#include "tests/ui/tab_stops.h"
 
 #include <gtest/gtest.h>
 
@@ -345,4 +346,14 @@ TEST(OverlayPage, TextsFollowTheLanguage) {
     EXPECT_EQ(o.page->primaryButton()->label(),
               o.localization.t(QStringLiteral("overlay.primary.startInterview")));
     EXPECT_EQ(o.page->header()->title(), o.localization.t(QStringLiteral("app.title")));
+}
+
+TEST(OverlayPage, TabReachesTheHeadersIconButtons) {
+    OverlayRig o;
+    o.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(o.page.get()));
+    o.page->setFocus(Qt::OtherFocusReason);
+    const QList<QWidget*> stops = tabStops();
+    EXPECT_TRUE(stops.contains(o.page->header()->settingsButton()));
+    EXPECT_TRUE(stops.contains(o.page->header()->closeButton()));
 }

@@ -10,6 +10,7 @@
 #include "app/windowing/window_call_vocabulary.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_platform.h"
+#include "tests/ui/tab_stops.h"
 
 #include <gtest/gtest.h>
 
@@ -343,4 +344,18 @@ TEST(SubwindowRoot, TheDefaultBodyOfAKindShowsItsTitleUntilItsScreenExists) {
     context.kind = WindowKind::main;
     std::unique_ptr<SubwindowBody> empty(bodyFor(context));
     EXPECT_NE(dynamic_cast<EmptyBody*>(empty.get()), nullptr);
+}
+
+TEST(SubwindowRoot, TabReachesEveryButtonOfTheTitleRow) {
+    SubwindowRig r(WindowKind::settings);
+    r.root->show();
+    r.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(r.root.get()));
+    r.root->setFocus(Qt::OtherFocusReason);
+    const QList<QWidget*> stops = tabStops();
+    SubwindowTitleRow* row = r.root->titleRow();
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{row->languagePill(), row->hotkeysButton(),
+                                         row->voiceSettingsButton(), row->closeButton()})
+        EXPECT_TRUE(stops.contains(button)) << button->metaObject()->className();
 }

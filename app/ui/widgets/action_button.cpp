@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/material_icons.h"
 #include "app/ui/theme/tones.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -14,7 +15,9 @@ constexpr int kGap = 8;
 constexpr qreal kRadius = 12.0;
 }  // namespace
 
-ActionButton::ActionButton(bool filled, QWidget* parent) : QAbstractButton(parent), filled_(filled) {
+ActionButton::ActionButton(bool filled, QWidget* parent)
+    : QAbstractButton(parent), filled_(filled) {
+    focus_ring::track(this);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -56,8 +59,10 @@ void ActionButton::setFilled(bool filled) {
 void ActionButton::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    if (busy) spinner_.start();
-    else spinner_.stop();
+    if (busy)
+        spinner_.start();
+    else
+        spinner_.stop();
     update();
 }
 
@@ -96,7 +101,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.setPen(filled_ ? Qt::NoPen : QPen(theme::Tones::outline(), 1.0));
     p.drawRoundedRect(frame, kRadius, kRadius);
-    if (hasFocus()) {
+    if (focus_ring::shown(*this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(theme::Tones::blue(), 1.5));
         p.drawRoundedRect(frame.adjusted(1.5, 1.5, -1.5, -1.5), kRadius - 1.5, kRadius - 1.5);

@@ -4,6 +4,7 @@
 #include "app/ui/theme/tones.h"
 #include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/widgets/choice_popup.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -18,7 +19,9 @@ constexpr int kGap = 5;
 AppLanguagePill::AppLanguagePill(AppLanguage current, QWidget* parent)
     : QAbstractButton(parent), language_(current) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reachable with Tab; a click leaves the focus where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
+    focus_ring::track(this);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -73,6 +76,7 @@ void AppLanguagePill::paintEvent(QPaintEvent*) {
     p.drawText(QRect(kPadding + kIconSize + kGap, 0, width() - kPadding * 2 - kIconSize - kGap + 2,
                      height()),
                Qt::AlignVCenter | Qt::AlignLeft, caption());
+    if (focus_ring::shown(*this)) focus_ring::paint(p, rect(), height() / 2.0 - 1);
 }
 
 }  // namespace tarvex::ui
