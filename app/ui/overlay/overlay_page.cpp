@@ -380,7 +380,8 @@ void OverlayPage::autoSize() {
     if (!isVisible() || !services_.window) return;
     // The card's shadow room is part of what the window must hold around the column.
     const int frame = 2 * card_->shadowMargin();
-    const std::optional<QSize> size = sizer_.resizeFor(double(contentHeight() + frame));
+    const std::optional<QSize> size =
+        sizer_.resizeFor(double(contentHeight() + frame), devicePixelRatioF());
     if (!size) return;
     try {
         services_.window->setMinimumSize(OverlayWindowSizer::kMinimumSize);
