@@ -6,6 +6,7 @@
 #include "app/ui/overlay/prompt_editor.h"
 #include "app/ui/overlay/screenshot_preview.h"
 #include "app/ui/overlay/transcript_card.h"
+#include "app/ui/theme/glass_card.h"
 #include "app/ui/widgets/action_button.h"
 #include "app/ui/widgets/hover_icon_button.h"
 #include "app/ui/widgets/notice.h"
@@ -324,9 +325,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OverlayPage, TheWindowFollowsTheContentHeight) {
     OverlayRig o;
+    // Offscreen counts as composited: the window holds the card's shadow room too.
+    const QMargins shadow = theme::GlassCard::kShadowMargins;
+    const int frame = shadow.top() + shadow.bottom();
     runUntil([&] { return o.page->sizer().lastAppliedHeight() > 0; });
     EXPECT_EQ(o.mainWindow.minimumSize, QSize(340, 360));
-    const int expected = std::clamp(o.page->contentHeight() + 16 + 20, 360, 780);
+    const int expected = std::clamp(o.page->contentHeight() + frame + 20, 360, 780);
     EXPECT_EQ(o.mainWindow.size(), QSize(380, expected));
 
     // A long dictation text grows nothing (its box has a fixed height); switching mode does.
@@ -334,7 +338,7 @@ TEST(OverlayPage, TheWindowFollowsTheContentHeight) {
     await(o.rig.vm->setAppMode(AppMode::whisper));
     runUntil([&] { return o.mainWindow.size() != before; }, std::chrono::milliseconds(2000));
     EXPECT_EQ(o.mainWindow.size().height(),
-              std::clamp(o.page->contentHeight() + 16 + 20, 360, 780));
+              std::clamp(o.page->contentHeight() + frame + 20, 360, 780));
 }
 
 TEST(OverlayPage, TextsFollowTheLanguage) {

@@ -379,7 +379,8 @@ void OverlayPage::scheduleAutoSize() {
 void OverlayPage::autoSize() {
     if (!isVisible() || !services_.window) return;
     // The card's shadow room is part of what the window must hold around the column.
-    const int frame = 2 * card_->shadowMargin();
+    const QMargins shadow = card_->shadowMargins();
+    const int frame = shadow.top() + shadow.bottom();
     const std::optional<QSize> size =
         sizer_.resizeFor(double(contentHeight() + frame), devicePixelRatioF());
     if (!size) return;

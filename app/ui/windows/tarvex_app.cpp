@@ -27,7 +27,8 @@ TarvexApp::TarvexApp(WindowInstance& instance, QWidget* parent)
     setStyleSheet(theme::styleSheet());
     // The window's tinted backdrop goes under the glass card only, not its shadow.
     setProperty(InstanceWindow::kBackdropInsetProperty,
-                x11::translucencyAvailable() ? theme::GlassCard::kShadowMargin : 0);
+                QVariant::fromValue(x11::translucencyAvailable() ? theme::GlassCard::kShadowMargins
+                                                                 : QMargins()));
     setProperty(InstanceWindow::kBackdropRadiusProperty, theme::GlassCard::kRadius);
 
     ui::OverlayServices services;
