@@ -59,7 +59,7 @@ public:
 
 private:
     void send(QCoro::Task<Value> call);
-    void refreshVoiceList();
+    void refreshVoiceList(const QStringList& languages);
 
     bool built_ = false;
     std::optional<double> rateDraft_;
@@ -70,6 +70,8 @@ private:
     std::optional<std::size_t> voicesHash_;
     TtsVoiceList voices_;
     std::optional<TtsGender> listedGender_;
+    // The UI language and the answer language: their voices head the list.
+    QStringList listedLanguages_;
 
     QLabel* enabledTitle_;
     ToggleSwitch* enabled_;
