@@ -160,18 +160,32 @@ QCoro::Task<> TrayService::handleMenuClick(QString key) {
     } else if (key == QLatin1String("open_settings")) {
         if (targets.windows) co_await targets.windows->openSettings();
     } else if (key == QLatin1String("quit")) {
-        QPointer<InterviewViewModel> session(targets.session);
-        if (session) {
-            const TryResult<> stopped = co_await tryAwait(session->stopAll());
-            if (!stopped.ok())
-                qCDebug(lcDesktop).noquote()
-                    << "[tray] stopping the session failed: " + exceptionText(stopped.error);
-        }
-        if (!self) co_return;
-        stopNow();
-        qCInfo(lcDesktop).noquote() << "[tray] quit";
-        if (quit_) quit_(0);
+        co_await quit();
     }
+}
+
+bool TrayService::trayAvailable() const {
+    try {
+        return tray_.isAvailable();
+    } catch (...) {
+        logIgnored("asking for the system tray");
+        return false;
+    }
+}
+
+QCoro::Task<> TrayService::quit() {
+    QPointer<TrayService> self(this);
+    QPointer<InterviewViewModel> session(targets_.session);
+    if (session) {
+        const TryResult<> stopped = co_await tryAwait(session->stopAll());
+        if (!stopped.ok())
+            qCDebug(lcDesktop).noquote()
+                << "[tray] stopping the session failed: " + exceptionText(stopped.error);
+    }
+    if (!self) co_return;
+    stopNow();
+    qCInfo(lcDesktop).noquote() << "[tray] quit";
+    if (quit_) quit_(0);
 }
 
 }  // namespace tarvex

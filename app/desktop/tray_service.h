@@ -32,6 +32,11 @@ public:
     const QList<TrayMenuItem>& menu() const { return menu_; }
 
     QCoro::Task<> handleMenuClick(QString key);
+    // Whether the desktop has a tray for the icon right now; without one, nothing but quitting
+    // is left to end the program from its windows.
+    bool trayAvailable() const;
+    // The tray's Quit: stops everything the session runs, removes the icon, ends with code 0.
+    QCoro::Task<> quit();
 
 private:
     void onTrayEvent(const TrayEvent& event);

@@ -132,6 +132,26 @@ TtsVoiceList voicesForGender(const TtsVoiceList& voices, TtsGender gender) {
     return matching.isEmpty() ? voices : matching;
 }
 
+TtsVoiceList voicesInLanguagesFirst(const TtsVoiceList& voices, const QStringList& languages) {
+    QStringList wanted;
+    for (const QString& language : languages) {
+        const QString code = language.trimmed().toLower();
+        if (!code.isEmpty()) wanted << code;
+    }
+    if (wanted.isEmpty()) return voices;
+    auto inWanted = [&wanted](const TtsVoice& voice) {
+        const QString locale = voice.value(QStringLiteral("locale")).trimmed().toLower();
+        qsizetype cut = 0;
+        while (cut < locale.size() && locale[cut] != u'-' && locale[cut] != u'_') ++cut;
+        return wanted.contains(locale.left(cut));
+    };
+    TtsVoiceList first;
+    TtsVoiceList rest;
+    for (const TtsVoice& v : voices) (inWanted(v) ? first : rest).append(v);
+    first.append(rest);
+    return first;
+}
+
 QString defaultVoiceIdForGender(const TtsVoiceList& voices, TtsGender gender) {
     const TtsVoiceList candidates = voicesForGender(voices, gender);
     return candidates.isEmpty() ? QString() : voiceIdFromMap(candidates.constFirst());

@@ -40,6 +40,10 @@ bool looksLikeGender(const TtsVoice& voice, TtsGender gender);
 // does, so a choice is always offered.
 TtsVoiceList voicesForGender(const TtsVoiceList& voices, TtsGender gender);
 
+// The voices whose locale is in one of the languages ("ru" takes "ru-RU", "ru_RU" and "ru")
+// first, then the others; each part keeps its list order.
+TtsVoiceList voicesInLanguagesFirst(const TtsVoiceList& voices, const QStringList& languages);
+
 // The id of the first of voicesForGender; empty for an empty list.
 QString defaultVoiceIdForGender(const TtsVoiceList& voices, TtsGender gender);
 

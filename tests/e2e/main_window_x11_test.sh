@@ -2,7 +2,8 @@
 # Starts the real tarvex under X11 and checks its main window from outside the
 # process: exactly one window, 380 wide and as high as the overlay's content
 # (360 to 780), top-right of the work area with 12 px margins, frameless, always on top, no taskbar entry; a deep-link token is
-# stored and no longer on the command line; SIGTERM ends the program with exit code 0.
+# stored and no longer on the command line; SIGTERM ends the program with exit code 0, and so
+# does Escape on a desktop without a tray.
 set -euo pipefail
 tarvex="$1"
 artifacts="${TARVEX_ARTIFACTS:-$(mktemp -d)}"
@@ -100,4 +101,30 @@ status=0
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "exit code $status after SIGTERM"
+
+# No tray on this desktop: a hidden overlay could not be brought back, so Escape on it quits
+# through the tray's own Quit, with exit code 0.
+log="$config/escape.log"
+"$tarvex" >"$log" 2>&1 &
+pid=$!
+id=""
+for _ in $(seq 1 100); do
+    id="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)"
+    [ -n "$id" ] && grep -qF "[tray] no system tray" "$log" && break
+    sleep 0.1
+done
+[ -n "$id" ] || fail "no visible window for the Escape check"
+xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+sleep 0.3
+xdotool key --window "$id" Escape
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "Escape without a tray left the program running"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit code $status after Escape"
+grep -qF "[tray] quit" "$log" || fail "Escape did not quit through the tray's Quit"
 echo "main window checks passed"

@@ -15,6 +15,7 @@
 #include "app/ui/widgets/action_button.h"
 #include "app/ui/widgets/app_language_pill.h"
 #include "app/ui/widgets/capsule_icon_button.h"
+#include "app/ui/widgets/choice_popup.h"
 #include "app/ui/widgets/hover_icon_button.h"
 #include "app/ui/widgets/info_row.h"
 #include "app/ui/widgets/notice.h"
@@ -48,6 +49,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -503,19 +505,24 @@ TEST(SubwindowsX11, UiLanguageChosenInTheSettingsWindowRetitlesEveryOpenWindow) 
     AppLanguagePill* pill = program.root(WindowKind::settings)->titleRow()->languagePill();
     ASSERT_TRUE(pill);
     pill->click();
-    QMenu* menu = nullptr;
+    ChoicePopup* popup = nullptr;
     ASSERT_TRUE(runUntil([&] {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<QMenu*>(top); m && m->isVisible()) menu = m;
-        return menu != nullptr;
+            if (auto* p = qobject_cast<ChoicePopup*>(top); p && p->isVisible()) popup = p;
+        return popup != nullptr;
     }));
+    // One scrolling list below the pill, within the screen.
+    EXPECT_GE(popup->geometry().top(), pill->mapToGlobal(QPoint(0, pill->height())).y());
+    EXPECT_LE(popup->height(), pill->screen()->availableGeometry().height());
     screenshot(QStringLiteral("e2e-language-menu"));
-    QAction* deutsch = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text().contains(QStringLiteral("Deutsch"))) deutsch = a;
+    QListWidget* list = popup->list();
+    QListWidgetItem* deutsch = nullptr;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(QStringLiteral("Deutsch"))) deutsch = list->item(i);
     ASSERT_TRUE(deutsch);
-    menu->setActiveAction(deutsch);
-    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(list->visualItemRect(deutsch).height(), 48);
+    list->scrollToItem(deutsch);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(deutsch).center());
 
     // The German titles, as the catalogue has them.
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "app/ui/windows/answer_window.h"
 #include "app/ui/windows/history_window.h"
 #include "tests/ui/screens_rig.h"
+#include "tests/ui/tab_stops.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,16 @@ TEST(HistoryBody, AHugePhraseIsCutOnScreenAndTheNewestLinesStay) {
     body->showState(Json{{"appMode", "whisper"}, {"lastDictationText", huge}});
     drainEvents();
     EXPECT_EQ(body->box()->view()->toPlainText().size(), kMaxShownPhraseChars + 1);
+}
+
+TEST(AnswerBody, TabReachesTheIconButtons) {
+    ScreenRig rig;
+    auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+    body->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(body->window()));
+    body->window()->setFocus(Qt::OtherFocusReason);
+    const QList<QWidget*> stops = tabStops();
+    for (QWidget* button : std::initializer_list<QWidget*>{
+             body->smallerButton(), body->largerButton(), body->pasteButton(), body->copyButton()})
+        EXPECT_TRUE(stops.contains(button)) << button->toolTip().toStdString();
 }

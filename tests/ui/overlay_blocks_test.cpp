@@ -41,6 +41,39 @@ TEST(OverlayWindowSizer, ClampsAddsPaddingAndIgnoresSmallMoves) {
     EXPECT_EQ(sizer.lastAppliedHeight(), 518.5);
 }
 
+// At 150 % a window manager keeps only even device heights (Qt asks for a resize increment of
+// round(1.5) = 2); the window must come out at least as high as the content needs.
+TEST(OverlayWindowSizer, ScaledHeightsSurviveTheWindowSystemsRounding) {
+    struct Case {
+        double content;
+        double scale;
+        int height;
+    };
+    for (const Case c :
+         {Case{650, 1.0, 670}, Case{650, 1.5, 672}, Case{652, 1.5, 672}, Case{649.5, 1.5, 672},
+          Case{650, 2.0, 670}, Case{650, 1.25, 670}, Case{760, 1.75, 778}}) {
+        OverlayWindowSizer sizer;
+        EXPECT_EQ(sizer.resizeFor(c.content, c.scale), QSize(380, c.height))
+            << c.content << " at " << c.scale;
+    }
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0, 2.5}) {
+        const long step = std::max(1L, std::lround(scale));
+        for (double target = 360; target <= 780; target += 0.5) {
+            const int h = OverlayWindowSizer::heightKeptAtScale(target, scale);
+            const long device = std::lround(h * scale);
+            // What the window manager leaves of it, and what Qt then lays out.
+            const long kept = device - device % step;
+            const int laidOut = int(std::lround(double(kept) / scale));
+            EXPECT_LE(h, 780) << target << " at " << scale;
+            // Right under the largest height the content scrolls anyway.
+            if (laidOut < target && target < 780 - 2 * step - 1)
+                ADD_FAILURE() << target << " at " << scale << " gave " << h << ", laid out "
+                              << laidOut;
+            EXPECT_LE(h - target, 2.0 * step + 1) << target << " at " << scale;
+        }
+    }
+}
+
 TEST(ScrollToken, CountLastTimeAndLastText) {
     EXPECT_EQ(scrollToken({}), QString());
     const std::vector<TranscriptEntry> one{{"interviewer", "10:00:01", "Hello"}};

@@ -6,6 +6,7 @@
 #include "app/ui/overlay/prompt_editor.h"
 #include "app/ui/overlay/screenshot_preview.h"
 #include "app/ui/overlay/transcript_card.h"
+#include "app/ui/theme/glass_card.h"
 #include "app/ui/widgets/action_button.h"
 #include "app/ui/widgets/hover_icon_button.h"
 #include "app/ui/widgets/notice.h"
@@ -15,6 +16,7 @@
 #include "app/ui/widgets/tiny_action_button.h"
 #include "tests/support/refusing_ws_server.h"
 #include "tests/ui/overlay_rig.h"
+#include "tests/ui/tab_stops.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +305,24 @@ TEST_P(OverlayCloses, StopsEverythingClosesTheSubwindowsAndHides) {
     EXPECT_EQ(o.rig.vm->additionalQuestionText(), QString());
     EXPECT_TRUE(o.received[settings].contains(QString::fromLatin1(calls::kWindowClose)));
     EXPECT_FALSE(o.mainWindow.visible);
+    EXPECT_EQ(o.quits, 0) << "with a tray to come back from, closing only hides";
+}
+
+TEST_P(OverlayCloses, WithoutATrayQuitsInsteadOfHiding) {
+    OverlayRig o;
+    o.trayPresent = false;
+    o.rig.startInterview();
+    o.journal.entries.clear();
+    o.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(o.page.get()));
+
+    GetParam().second(o);
+    ASSERT_TRUE(runUntil([&] { return o.quits > 0; }));
+    drainEvents(5);
+    EXPECT_EQ(o.quits, 1);
+    EXPECT_FALSE(o.journal.entries.contains(QStringLiteral("wm.hide")))
+        << "a hidden window could not be brought back";
+    EXPECT_TRUE(o.mainWindow.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,9 +344,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OverlayPage, TheWindowFollowsTheContentHeight) {
     OverlayRig o;
+    // Offscreen counts as composited: the window holds the card's shadow room too.
+    const QMargins shadow = theme::GlassCard::kShadowMargins;
+    const int frame = shadow.top() + shadow.bottom();
     runUntil([&] { return o.page->sizer().lastAppliedHeight() > 0; });
     EXPECT_EQ(o.mainWindow.minimumSize, QSize(340, 360));
-    const int expected = std::clamp(o.page->contentHeight() + 16 + 20, 360, 780);
+    const int expected = std::clamp(o.page->contentHeight() + frame + 20, 360, 780);
     EXPECT_EQ(o.mainWindow.size(), QSize(380, expected));
 
     // A long dictation text grows nothing (its box has a fixed height); switching mode does.
@@ -334,7 +357,7 @@ TEST(OverlayPage, TheWindowFollowsTheContentHeight) {
     await(o.rig.vm->setAppMode(AppMode::whisper));
     runUntil([&] { return o.mainWindow.size() != before; }, std::chrono::milliseconds(2000));
     EXPECT_EQ(o.mainWindow.size().height(),
-              std::clamp(o.page->contentHeight() + 16 + 20, 360, 780));
+              std::clamp(o.page->contentHeight() + frame + 20, 360, 780));
 }
 
 TEST(OverlayPage, TextsFollowTheLanguage) {
@@ -346,4 +369,14 @@ TEST(OverlayPage, TextsFollowTheLanguage) {
     EXPECT_EQ(o.page->primaryButton()->label(),
               o.localization.t(QStringLiteral("overlay.primary.startInterview")));
     EXPECT_EQ(o.page->header()->title(), o.localization.t(QStringLiteral("app.title")));
+}
+
+TEST(OverlayPage, TabReachesTheHeadersIconButtons) {
+    OverlayRig o;
+    o.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(o.page.get()));
+    o.page->setFocus(Qt::OtherFocusReason);
+    const QList<QWidget*> stops = tabStops();
+    EXPECT_TRUE(stops.contains(o.page->header()->settingsButton()));
+    EXPECT_TRUE(stops.contains(o.page->header()->closeButton()));
 }

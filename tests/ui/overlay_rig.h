@@ -78,6 +78,12 @@ struct OverlayRig {
         o.window = &mainWindow;
         o.copyToClipboard = [this](const QString& text) { clipboard << text; };
         o.makeTimer = [this] { return std::make_unique<TimerHub::Timer>(pageTimers); };
+        o.trayAvailable = [this] { return trayPresent; };
+        o.quit = [this] {
+            ++quits;
+            journal.add(QStringLiteral("quit"));
+            return finished();
+        };
         page = std::make_unique<ui::OverlayPage>(std::move(o));
         page->resize(380, 700);
         page->show();
@@ -87,6 +93,8 @@ struct OverlayRig {
         page.reset();
         windows.reset();
     }
+
+    static QCoro::Task<> finished() { co_return; }
 
     // Ids of the subwindows of a kind that the manager created.
     std::vector<WindowId> windowsOfKind(WindowKind kind) const {
@@ -109,6 +117,9 @@ struct OverlayRig {
     TimerHub serviceTimers;
     TimerHub pageTimers;
     QStringList clipboard;
+    // Whether the desktop offers a tray, and how often the program was told to quit.
+    bool trayPresent = true;
+    int quits = 0;
     std::map<WindowId, QString> argumentsById;
     std::map<WindowId, QStringList> received;
     std::unique_ptr<MultiWindowFacility> facility;

@@ -12,6 +12,7 @@
 #include "app/ui/windows/placeholder_body.h"
 #include "app/ui/windows/subwindow_root.h"
 #include "app/ui/windows/subwindow_title_row.h"
+#include "app/platform/window_manager/qt_window_manager.h"
 #include "tests/ui/overlay_rig.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,9 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QTest>
 
 using namespace tarvex;
@@ -119,6 +123,50 @@ TEST_P(OverlayScreens, EmptySubwindowFrame) {
     const QImage frame = capture(&root, QStringLiteral("subwindow-frame-") + locale.left(2));
     EXPECT_NE(root.titleRow()->languagePill(), nullptr) << "settings with a main window";
     EXPECT_GT(inkShare(frame), 0.005);
+}
+
+// The overlay sizing its own real window: at any scale the window manager keeps a height that
+// holds the whole content, so the column shows no scroll bar.
+TEST_P(OverlayScreens, ARealWindowHoldsTheWholeContent) {
+    const QString locale = QString::fromLatin1(GetParam());
+    OverlayRig o(false, locale);
+    QWidget host;
+    styled(&host);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QtWindowManager window(&host);
+    ui::OverlayServices services;
+    services.model = o.rig.vm.get();
+    services.auth = &o.auth;
+    services.tokens = &o.rig.tokens;
+    services.windows = o.windows.get();
+    services.localization = &o.localization;
+    services.window = &window;
+    auto* page = new ui::OverlayPage(std::move(services));
+    layout->addWidget(page);
+    host.resize(380, 700);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("OverlayScroll"));
+    ASSERT_NE(scroll, nullptr);
+    // Each state lays out another content height.
+    const std::vector<std::function<void()>> states = {
+        [] {},
+        [&] { o.rig.vm->setStatusMessage(QStringLiteral("Ready for the next question")); },
+        [&] { o.rig.vm->onError(QStringLiteral("The connection was refused."), std::nullopt); },
+        [&] { await(o.rig.vm->setAppMode(AppMode::whisper)); },
+    };
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        states[i]();
+        // The page resizes once the frame is laid out and the animations have ended.
+        QTest::qWait(500);
+        drainEvents();
+        if (host.height() >= 780) continue;  // the largest window scrolls by design
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+            << "state " << i << ": window " << host.height() << ", content "
+            << page->contentHeight();
+    }
+    capture(&host, QStringLiteral("overlay-real-window-") + locale.left(2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, OverlayScreens, ::testing::Values("en-US", "ru-RU"),

@@ -173,6 +173,7 @@ TEST(SettingsBody, DictationModeHasNoModelSection) {
 
 TEST(SettingsBody, EveryControlSendsItsCallAlsoForTheCurrentChoice) {
     ScreenRig rig;
+    rig.context.systemPrivacyPages = true;
     auto* body = rig.mount<SettingsBody>(WindowKind::settings, {420, 900});
     body->showState(baseState());
     QTest::mouseClick(body->interviewButton(), Qt::LeftButton);  // already selected
@@ -199,6 +200,22 @@ TEST(SettingsBody, EveryControlSendsItsCallAlsoForTheCurrentChoice) {
         EXPECT_EQ(rig.calls[i].argument, arguments[i]) << rig.calls[i].method.toStdString();
 }
 
+TEST(SettingsBody, ThePrivacyPageButtonsShowOnlyWhereTheSystemHasThosePages) {
+    for (const bool pages : {true, false}) {
+        ScreenRig rig;
+        rig.context.systemPrivacyPages = pages;
+        auto* body = rig.mount<SettingsBody>(WindowKind::settings, {420, 900});
+        body->showState(baseState());
+        EXPECT_EQ(body->permissionsBlock()->isVisible(), pages) << (pages ? "with" : "without");
+    }
+#ifndef Q_OS_WIN
+    ScreenRig rig;
+    auto* body = rig.mount<SettingsBody>(WindowKind::settings, {420, 900});
+    body->showState(baseState());
+    EXPECT_FALSE(body->permissionsBlock()->isVisible()) << "this system has no such pages";
+#endif
+}
+
 TEST(SettingsBody, WithoutAMainWindowNothingIsSent) {
     ScreenRig rig(false);
     auto* body = rig.mount<SettingsBody>(WindowKind::settings, {420, 700});
@@ -211,6 +228,7 @@ TEST(SettingsBody, WithoutAMainWindowNothingIsSent) {
 
 TEST(SettingsBody, BlocksOpenOnlyThroughTheBodysFlagsAndStatusFollowsTheState) {
     ScreenRig rig;
+    rig.context.systemPrivacyPages = true;
     auto* body = rig.mount<SettingsBody>(WindowKind::settings, {420, 900});
     Json state = baseState();
     state["isSystemAudioActive"] = true;

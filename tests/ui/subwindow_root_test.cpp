@@ -4,15 +4,20 @@
 #include "app/platform/preferences/preferences_store.h"
 #include "app/ui/widgets/app_language_pill.h"
 #include "app/ui/widgets/capsule_icon_button.h"
+#include "app/ui/widgets/choice_popup.h"
 #include "app/ui/windows/placeholder_body.h"
 #include "app/ui/windows/subwindow_title_row.h"
 #include "app/windowing/window_call_vocabulary.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_platform.h"
+#include "tests/ui/tab_stops.h"
 
 #include <gtest/gtest.h>
 
-#include <QMenu>
+#include <QListWidget>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -331,14 +336,26 @@ TEST(SubwindowRoot, TheSettingsTitleRowSwitchesLanguageFirstThenTellsTheMainWind
     AppLanguagePill* pill = r.root->titleRow()->languagePill();
     ASSERT_NE(pill, nullptr);
     EXPECT_EQ(pill->language(), AppLanguage::en);
-    std::unique_ptr<QMenu> menu(pill->buildMenu(nullptr));
-    ASSERT_EQ(menu->actions().size(), 26);
-    int checked = 0;
-    for (QAction* a : menu->actions()) checked += a->isChecked() ? 1 : 0;
-    EXPECT_EQ(checked, 1);
-    EXPECT_TRUE(menu->actions().at(1)->isChecked()) << "English is second in menu order";
+    r.root->show();
+    drainEvents();
+    QPointer<ChoicePopup> popup = pill->openPopup();
+    drainEvents();
+    ASSERT_EQ(popup->list()->count(), 26);
+    EXPECT_EQ(popup->checkedIndex(), 1) << "English is second in menu order";
+    EXPECT_EQ(popup->list()->item(1)->text(),
+              AppLanguageX::flag(AppLanguage::en) + QStringLiteral("  English"));
+    for (int i = 0; i < popup->list()->count(); ++i)
+        EXPECT_EQ(popup->list()->visualItemRect(popup->list()->item(i)).height(), 48) << i;
+    // One scrolling column below the pill that never covers more than the screen.
+    const QRect screen = pill->screen()->availableGeometry();
+    EXPECT_GE(popup->geometry().top(), pill->mapToGlobal(QPoint(0, pill->height())).y());
+    EXPECT_LE(popup->height(), screen.height());
+    EXPECT_GT(popup->list()->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(popup->list()->flow(), QListView::TopToBottom);
 
-    emit pill->languageChosen(AppLanguage::ru);
+    popup->choose(int(appLanguageIndex(AppLanguage::ru)));
+    drainEvents();
+    EXPECT_TRUE(popup.isNull()) << "choosing closes the list";
     runUntil([&] { return !r.callsNamed(calls::kUiLanguageSet).empty(); });
     EXPECT_EQ(r.localization.language(), AppLanguage::ru);
     EXPECT_EQ(pill->language(), AppLanguage::ru);
@@ -363,4 +380,18 @@ TEST(SubwindowRoot, TheDefaultBodyOfAKindShowsItsTitleUntilItsScreenExists) {
     context.kind = WindowKind::main;
     std::unique_ptr<SubwindowBody> empty(bodyFor(context));
     EXPECT_NE(dynamic_cast<EmptyBody*>(empty.get()), nullptr);
+}
+
+TEST(SubwindowRoot, TabReachesEveryButtonOfTheTitleRow) {
+    SubwindowRig r(WindowKind::settings);
+    r.root->show();
+    r.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(r.root.get()));
+    r.root->setFocus(Qt::OtherFocusReason);
+    const QList<QWidget*> stops = tabStops();
+    SubwindowTitleRow* row = r.root->titleRow();
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{row->languagePill(), row->hotkeysButton(),
+                                         row->voiceSettingsButton(), row->closeButton()})
+        EXPECT_TRUE(stops.contains(button)) << button->metaObject()->className();
 }

@@ -9,12 +9,14 @@
 #include "app/preferences/voice_settings_snapshot.h"
 #include "app/ui/theme/style_sheet.h"
 #include "app/ui/theme/tarvex_theme.h"
+#include "app/ui/widgets/app_language_pill.h"
 #include "app/ui/widgets/choice_popup.h"
 #include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/expandable_settings_block.h"
 #include "app/ui/widgets/settings_select.h"
 #include "app/ui/windows/settings_window.h"
 #include "app/ui/windows/subwindow_root.h"
+#include "app/ui/windows/subwindow_title_row.h"
 #include "app/ui/windows/voice_settings_window.h"
 #include "app/windowing/window_call_vocabulary.h"
 #include "tests/support/await.h"
@@ -91,7 +93,7 @@ QStringList clippedTexts(QWidget* root) {
 struct Shot {
     WindowKind kind;
     const char* suffix;
-    std::function<void(SubwindowBody*)> prepare;
+    std::function<void(SubwindowRoot*)> prepare;
 };
 
 class SubwindowScreenshots : public ::testing::TestWithParam<AppLanguage> {};
@@ -120,7 +122,8 @@ TEST_P(SubwindowScreenshots, EveryWindowInALongLanguageShowsAllItsTexts) {
     });
 
     // Opens the folded blocks and, once they have grown, scrolls down to them.
-    auto openBlocks = [](SubwindowBody* body) {
+    auto openBlocks = [](SubwindowRoot* root) {
+        SubwindowBody* body = root->body();
         for (auto* block : body->findChildren<ExpandableSettingsBlock*>()) block->header()->click();
         QTimer::singleShot(300, body, [body] {
             for (auto* area : body->findChildren<QAbstractScrollArea*>())
@@ -128,13 +131,18 @@ TEST_P(SubwindowScreenshots, EveryWindowInALongLanguageShowsAllItsTexts) {
         });
     };
     // Opens the recognition-language list over the window.
-    auto openLanguages = [](SubwindowBody* body) {
-        static_cast<SettingsBody*>(body)->languageSelect()->openPopup();
+    auto openLanguages = [](SubwindowRoot* root) {
+        static_cast<SettingsBody*>(root->body())->languageSelect()->openPopup();
+    };
+    // Opens the title row's UI-language list.
+    auto openUiLanguages = [](SubwindowRoot* root) {
+        root->titleRow()->languagePill()->openPopup();
     };
     const std::vector<Shot> shots = {
         {WindowKind::settings, "", {}},
         {WindowKind::settings, "-open", openBlocks},
         {WindowKind::settings, "-languages", openLanguages},
+        {WindowKind::settings, "-ui-languages", openUiLanguages},
         {WindowKind::history, "", {}},
         {WindowKind::answer, "", {}},
         {WindowKind::voiceSettings, "", {}},
@@ -170,7 +178,7 @@ TEST_P(SubwindowScreenshots, EveryWindowInALongLanguageShowsAllItsTexts) {
         root->resize(size);
         frame.show();
         await(root->init());
-        if (shot.prepare) shot.prepare(root->body());
+        if (shot.prepare) shot.prepare(root);
         drainEvents(10);
         // Let the opening blocks and the answer's glide finish.
         QElapsedTimer settle;

@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <vector>
+
 using namespace tarvex::theme;
 
 namespace {
@@ -54,4 +56,60 @@ TEST(GlassCard, IsTranslucentInsideAndClearOutsideItsCorners) {
     EXPECT_GT(qAlpha(centre), 150);
     EXPECT_LT(qAlpha(centre), 255) << "the backdrop shows through";
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "rounded corners leave the corner clear";
+}
+
+namespace {
+
+// The shadow's alpha down the middle column of a card, from under its border to the widget's edge.
+std::vector<int> shadowBelow(const QImage& image, int cardBottom) {
+    std::vector<int> out;
+    for (int y = cardBottom + 2; y < image.height(); ++y)
+        out.push_back(qAlpha(image.pixel(image.width() / 2, y)));
+    return out;
+}
+
+QImage rendered(GlassCard& card) {
+    QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    card.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+}  // namespace
+
+TEST(GlassCard, ASoftShadowFallsBelowTheCard) {
+    GlassCard card;
+    card.resize(300, 200);
+    const QMargins m = card.shadowMargins();
+    ASSERT_GT(m.bottom(), m.top()) << "room for a shadow that falls downwards";
+    const QImage image = rendered(card);
+    const int cardBottom = card.height() - m.bottom() - 1;
+    const std::vector<int> below = shadowBelow(image, cardBottom);
+    ASSERT_FALSE(below.empty());
+    // Fading out gradually: many levels, each a small step, never darker further away.
+    int levels = 0;
+    for (std::size_t i = 1; i < below.size(); ++i) {
+        EXPECT_LE(below[i], below[i - 1]) << "at " << i;
+        EXPECT_LE(below[i - 1] - below[i], 6) << "a hard edge at " << i;
+        if (below[i] != below[i - 1]) ++levels;
+    }
+    EXPECT_GE(levels, 10) << "a blur, not a ring";
+    EXPECT_GT(below.front(), 15) << "visible right under the card";
+    // The shadow is offset downwards: darker below the card than above it or at its sides.
+    const int above = qAlpha(image.pixel(card.width() / 2, m.top() - 2));
+    const int side = qAlpha(image.pixel(m.left() - 2, card.height() / 2));
+    EXPECT_GT(below[1], above + 10);
+    EXPECT_GT(below[1], side);
+    EXPECT_GT(side, 0) << "a blur spreads sideways too";
+}
+
+TEST(GlassCard, WithoutACompositorItFillsTheWindowWithNoShadow) {
+    GlassCard card;
+    card.setComposited(false);
+    card.resize(300, 200);
+    EXPECT_EQ(card.shadowMargins(), QMargins());
+    EXPECT_EQ(card.contentsMargins(), QMargins());
+    const QImage image = rendered(card);
+    EXPECT_EQ(qAlpha(image.pixel(150, 198)), 255) << "opaque to the edge";
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << "corners cut round";
 }

@@ -1,9 +1,12 @@
 // The speech output window's screen against a probe main window.
+#include "app/main.h"
 #include "app/ui/widgets/seg_btn.h"
 #include "app/ui/widgets/step_slider_row.h"
 #include "app/ui/widgets/toggle_switch.h"
+#include "app/ui/windows/subwindow_root.h"
 #include "app/ui/windows/tts_settings_window.h"
 #include "app/ui/windows/tts_voice_list.h"
+#include "tests/support/fake_platform.h"
 #include "tests/ui/screens_rig.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -177,13 +182,13 @@ TEST(TtsSettingsBody, ANewVoiceListReplacesTheRowsAndTheSameListRebuildsNothing)
     auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
     const Json one = Json::array({voice("Anna", "ru-RU", "female")});
     const Json two =
-        Json::array({voice("Anna", "ru-RU", "female"), voice("Zira", "en-US", "female")});
+        Json::array({voice("Anna", "ru-RU", "female"), voice("Hedda", "de-DE", "female")});
     body->showState(ttsState(0.5, "female", one));
     TtsVoiceListModel* model = body->voiceList()->model();
     ASSERT_EQ(model->rowCount(), 1);
     body->showState(ttsState(0.5, "female", two));
     ASSERT_EQ(model->rowCount(), 2);
-    EXPECT_EQ(model->index(1).data().toString(), QStringLiteral("Zira (en-US)"));
+    EXPECT_EQ(model->index(1).data().toString(), QStringLiteral("Hedda (de-DE)"));
 
     int resets = 0;
     QObject::connect(model, &QAbstractItemModel::modelReset, [&resets] { ++resets; });
@@ -247,4 +252,118 @@ TEST(TtsSettingsBody, AVoiceListOfThousandsIsOneModelAndTheFilterNarrowsIt) {
     ASSERT_TRUE(runUntil([&] { return !rig.callsNamed(calls::kTtsSetVoice).empty(); }));
     EXPECT_EQ(rig.callsNamed(calls::kTtsSetVoice)[0].argument.toMap().find("voiceId")->toString(),
               QStringLiteral("Anna|ru-RU"));
+}
+
+namespace {
+
+QStringList labels(TtsVoiceListModel* model) {
+    QStringList out;
+    for (int i = 0; i < model->rowCount(); ++i) out << model->index(i).data().toString();
+    return out;
+}
+
+}  // namespace
+
+TEST(TtsSettingsBody, VoicesOfTheInterfaceAndAnswerLanguagesComeFirstInListOrder) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    const Json voices =
+        Json::array({voice("Hedda", "de-DE", "female"), voice("Anna", "ru-RU", "female"),
+                     voice("Zira", "en-US", "female"), voice("Amelie", "fr_FR", "female"),
+                     voice("Milena", "RU-ru", "female"), voice("Aria", "en-GB", "female"),
+                     voice("Nameless", "", "female")});
+    struct Case {
+        AppLanguage ui;
+        const char* answer;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {AppLanguage::en,
+         "auto",
+         {"Zira (en-US)", "Aria (en-GB)", "Hedda (de-DE)", "Anna (ru-RU)", "Amelie (fr_FR)",
+          "Milena (RU-ru)", "Nameless"}},
+        {AppLanguage::en,
+         " FR ",
+         {"Zira (en-US)", "Amelie (fr_FR)", "Aria (en-GB)", "Hedda (de-DE)", "Anna (ru-RU)",
+          "Milena (RU-ru)", "Nameless"}},
+        {AppLanguage::ru,
+         "de",
+         {"Hedda (de-DE)", "Anna (ru-RU)", "Milena (RU-ru)", "Zira (en-US)", "Amelie (fr_FR)",
+          "Aria (en-GB)", "Nameless"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(AppLanguageX::code(c.ui).toStdString() + " / " + c.answer);
+        await(rig.localization.setLanguage(c.ui));
+        Json state = ttsState(0.5, "female", voices);
+        state["selectedLanguage"] = c.answer;
+        body->showState(state);
+        EXPECT_EQ(labels(body->voiceList()->model()), c.order);
+        EXPECT_TRUE(body->voiceList()
+                        ->model()
+                        ->index(c.order.indexOf("Anna (ru-RU)"))
+                        .data(TtsVoiceListModel::kChosenRole)
+                        .toBool())
+            << "the stored voice stays chosen wherever it moved";
+    }
+}
+
+TEST(TtsSettingsBody, TheFilterFieldSaysWhatItIsForInTheUiLanguage) {
+    ScreenRig rig;
+    auto* body = rig.mount<TtsSettingsBody>(WindowKind::ttsSettings, {420, 520});
+    Json voices = Json::array();
+    for (int i = 0; i < 20; ++i) voices.push_back(voice("Voice " + std::to_string(i), "en-US"));
+    body->showState(ttsState(0.5, "female", voices));
+    ASSERT_TRUE(body->voiceList()->filter()->isVisible());
+    EXPECT_EQ(body->voiceList()->filter()->placeholderText(),
+              QStringLiteral("Find a voice or language"));
+    await(rig.localization.setLanguage(AppLanguage::ru));
+    body->showState(ttsState(0.5, "female", voices));
+    EXPECT_EQ(body->voiceList()->filter()->placeholderText(),
+              QStringLiteral("Найти голос или язык"));
+}
+
+// In its window, with a long list and its filter, both sliders show without scrolling.
+TEST(TtsSettingsBody, TheVolumeSliderIsInViewInTheWindowAsOpened) {
+    ScreenRig rig;
+    Json voices = Json::array();
+    for (int i = 0; i < 300; ++i)
+        voices.push_back(voice("Voice " + std::to_string(i), i % 2 ? "en-US" : "de-DE", "female"));
+    const std::string state = ttsState(0.5, "female", voices).dump();
+    rig.reply = [&state](const QString& method, const Value&) {
+        return method == QLatin1String(calls::kGetState) ? Value(QString::fromStdString(state))
+                                                         : Value(QString::fromLatin1(calls::kOk));
+    };
+    const auto own = rig.facility->createWindow(QStringLiteral("{}"));
+    Journal journal;
+    FakeWindowManager window(journal);
+    SubwindowServices services;
+    services.localization = &rig.localization;
+    services.window = &window;
+    services.facility = rig.facility.get();
+    services.ownId = own->id();
+    QWidget frame;
+    frame.setFont(theme::TarvexTheme::light().bodyFont());
+    frame.setStyleSheet(theme::styleSheet());
+    const WindowArgs args = WindowArgs::parse(
+        QStringLiteral(R"({"kind":"ttsSettings","mainWindowId":"0","payload":{}})"));
+    auto* root = new SubwindowRoot(std::move(services), args, &frame);
+    const QSize size = windowOptionsFor(WindowKind::ttsSettings).size;
+    frame.resize(size);
+    root->resize(size);
+    frame.show();
+    await(root->init());
+    drainEvents(10);
+    auto* body = qobject_cast<TtsSettingsBody*>(root->body());
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->voiceList()->model()->rowCount(), 300);
+    ASSERT_TRUE(body->voiceList()->filter()->isVisible());
+    auto* scroll = body->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const QRect viewport = scroll->viewport()->rect();
+    for (StepSliderRow* row : {body->rateRow(), body->volumeRow()}) {
+        const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        EXPECT_TRUE(viewport.contains(shown)) << "row at " << shown.top() << ".." << shown.bottom()
+                                              << ", viewport " << viewport.height();
+    }
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
 }

@@ -73,6 +73,7 @@ const QStringList kAllKeys = {
     "tts.gender.female",
     "tts.voice.male",
     "tts.voice.female",
+    "tts.voice.filter",
     "tts.rate",
     "tts.volume",
     "history.mode.dictation",
@@ -240,8 +241,8 @@ QSet<QString> placeholdersOf(const QString& text) {
 }
 
 TEST(TranslationCatalogue, RussianAndEnglishHoldEveryKeyExactlyOnce) {
-    ASSERT_EQ(kAllKeys.size(), 123);
-    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 123);
+    ASSERT_EQ(kAllKeys.size(), 124);
+    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 124);
     const auto catalogue = TranslationCatalogue::builtIn();
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::ru))), sorted(kAllKeys));
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::en))), sorted(kAllKeys));

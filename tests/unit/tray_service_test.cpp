@@ -187,6 +187,23 @@ TEST_F(TrayFixture, QuitStopsTheInterviewRemovesTheIconThenExitsWithZero) {
     EXPECT_FALSE(service.isStarted());
 }
 
+// The windows' way out on a desktop without a tray is the same Quit.
+TEST_F(TrayFixture, QuitFromAWindowIsTheMenusQuitAndTheTrayIsAskedEachTime) {
+    tray.available = false;
+    start();
+    EXPECT_FALSE(service.trayAvailable());
+    tray.available = true;
+    EXPECT_TRUE(service.trayAvailable()) << "a tray that appears later counts";
+    rig.session.startInterview();
+    rig.journal.entries.clear();
+    await(service.quit());
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_FALSE(rig.vm().isInterviewActive());
+    EXPECT_FALSE(rig.session.ws->isConnected());
+    EXPECT_EQ(rig.journal.entries, QStringList({"tray.unlisten", "tray.destroy", "exit 0"}));
+}
+
 // The real tray facility loads the icon compiled into the program and refuses a missing one.
 TEST(QtTray, LoadsTheBuiltInIconAndRefusesAMissingOne) {
     QtTrayFacility tray;

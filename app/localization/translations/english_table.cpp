@@ -57,6 +57,7 @@ constexpr TranslationEntry kEnglish[] = {
     {"tts.gender.female", u"Female"},
     {"tts.voice.male", u"Male voice"},
     {"tts.voice.female", u"Female voice"},
+    {"tts.voice.filter", u"Find a voice or language"},
     {"tts.rate", u"Speed"},
     {"tts.volume", u"Volume"},
     {"history.mode.dictation", u"Dictation"},

@@ -62,6 +62,7 @@ constexpr TranslationEntry kRussian[] = {
     {"tts.gender.female", u"Женский"},
     {"tts.voice.male", u"Мужской голос"},
     {"tts.voice.female", u"Женский голос"},
+    {"tts.voice.filter", u"Найти голос или язык"},
     {"tts.rate", u"Скорость"},
     {"tts.volume", u"Громкость"},
     {"history.mode.dictation", u"Диктовка"},

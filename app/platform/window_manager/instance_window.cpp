@@ -1,5 +1,6 @@
 #include "instance_window.h"
 
+#include <QMargins>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -23,10 +24,14 @@ void InstanceWindow::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(tint_);
     // Content that draws its own panel says where the backdrop belongs; the rest stays clear.
-    const int inset = content_ ? content_->property(kBackdropInsetProperty).toInt() : 0;
+    const QVariant insetValue = content_ ? content_->property(kBackdropInsetProperty) : QVariant();
+    const int all = insetValue.toInt();
+    const QMargins inset = insetValue.metaType() == QMetaType::fromType<QMargins>()
+                               ? insetValue.value<QMargins>()
+                               : QMargins(all, all, all, all);
     const QVariant radius = content_ ? content_->property(kBackdropRadiusProperty) : QVariant();
     const qreal r = radius.isValid() ? radius.toReal() : 8.0;
-    p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), r, r);
+    p.drawRoundedRect(QRectF(rect() - inset), r, r);
 }
 
 }  // namespace tarvex

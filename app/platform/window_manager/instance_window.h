@@ -11,7 +11,7 @@ class InstanceWindow : public QWidget {
     Q_OBJECT
 public:
     // Properties of the content widget that shape the tinted backdrop: an inset from the window's
-    // edges (int) and a corner radius (double).
+    // edges (QMargins, or an int for all four) and a corner radius (double).
     static constexpr const char* kBackdropInsetProperty = "tarvexBackdropInset";
     static constexpr const char* kBackdropRadiusProperty = "tarvexBackdropRadius";
 

@@ -323,6 +323,11 @@ QCoro::Task<> OverlayPage::onSignInPressed() {
 
 QCoro::Task<> OverlayPage::handleEscapeOrClose() {
     QPointer<OverlayPage> self(this);
+    if (services_.quit && services_.trayAvailable && !services_.trayAvailable()) {
+        const std::function<QCoro::Task<>()> quit = services_.quit;
+        co_await runAction(quit());
+        co_return;
+    }
     InterviewViewModel* model = services_.model;
     MultiWindowService* windows = services_.windows;
     WindowManager* window = services_.window;
@@ -376,8 +381,10 @@ void OverlayPage::scheduleAutoSize() {
 void OverlayPage::autoSize() {
     if (!isVisible() || !services_.window) return;
     // The card's shadow room is part of what the window must hold around the column.
-    const int frame = 2 * card_->shadowMargin();
-    const std::optional<QSize> size = sizer_.resizeFor(double(contentHeight() + frame));
+    const QMargins shadow = card_->shadowMargins();
+    const int frame = shadow.top() + shadow.bottom();
+    const std::optional<QSize> size =
+        sizer_.resizeFor(double(contentHeight() + frame), devicePixelRatioF());
     if (!size) return;
     try {
         services_.window->setMinimumSize(OverlayWindowSizer::kMinimumSize);

@@ -53,6 +53,10 @@ struct OverlayServices {
     std::function<void(const QString&)> copyToClipboard;
     // Real timers when empty.
     std::function<std::unique_ptr<OneShotTimer>()> makeTimer;
+    // Whether the desktop has a tray that can bring a hidden window back; taken as yes when empty.
+    std::function<bool()> trayAvailable;
+    // Ends the program the way the tray's Quit does.
+    std::function<QCoro::Task<>()> quit;
 };
 
 // The main window's whole content: start and stop, the live transcript, answers, the custom prompt
@@ -70,6 +74,7 @@ public:
     // Shows the session's current state; runs after every change of the session or the language.
     void rebuild();
     // Stops everything, closes the subwindows and hides the window (close button, Esc, Ctrl+W).
+    // Without a tray a hidden window could not be brought back: the program quits instead.
     QCoro::Task<> handleEscapeOrClose();
     // Height of the content column as laid out for the current width.
     int contentHeight() const;

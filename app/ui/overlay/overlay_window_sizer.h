@@ -19,8 +19,15 @@ public:
     static constexpr QSize kMinimumSize{340, 360};
 
     // The window size to apply for a measured content height, or nothing to leave it alone.
-    std::optional<QSize> resizeFor(double contentHeight);
+    // `devicePixelRatio` is the scale of the window's screen.
+    std::optional<QSize> resizeFor(double contentHeight, double devicePixelRatio = 1.0);
     double lastAppliedHeight() const { return lastApplied_; }
+
+    // The smallest whole height of at least `height` that the window system keeps as it is at
+    // this scale. A scaled window is sized in device pixels, in steps of the scale rounded (Qt
+    // asks the window manager for that resize increment); a height between two steps is cut
+    // down to the lower one, and the content no longer fits. Never above the largest height.
+    static int heightKeptAtScale(double height, double devicePixelRatio);
 
 private:
     double lastApplied_ = 0.0;

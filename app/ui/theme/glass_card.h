@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QImage>
+#include <QMargins>
 
 namespace tarvex::theme {
 
@@ -12,8 +14,11 @@ class GlassCard : public QFrame {
     Q_OBJECT
 public:
     static constexpr qreal kRadius = 16.0;
-    // Room around the card for its shadow.
-    static constexpr int kShadowMargin = 8;
+    // The shadow falls 12 pixels below the card, blurred over 24.
+    static constexpr int kShadowOffset = 12;
+    static constexpr int kShadowBlur = 24;
+    // Room around the card for its shadow: most of it below, where the shadow falls.
+    static constexpr QMargins kShadowMargins{12, 8, 12, 24};
 
     explicit GlassCard(QWidget* parent = nullptr);
 
@@ -23,8 +28,8 @@ public:
     // and cuts the window's corners to its own shape instead of drawing a shadow.
     void setComposited(bool composited);
     bool isComposited() const { return composited_; }
-    // Room left around the card for its shadow: kShadowMargin, or 0 when not composited.
-    int shadowMargin() const { return composited_ ? kShadowMargin : 0; }
+    // Room left around the card for its shadow: kShadowMargins, or none when not composited.
+    QMargins shadowMargins() const { return composited_ ? kShadowMargins : QMargins(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,10 +38,13 @@ protected:
 
 private:
     void updateWindowMask();
+    // The blurred shadow for the current size and scale, drawn once per size.
+    const QImage& shadow();
 
     bool composited_ = true;
     QColor fill_ = QColor(255, 255, 255, 214);
     QColor border_ = QColor(255, 255, 255, 235);
+    QImage shadow_;
 };
 
 }  // namespace tarvex::theme

@@ -41,7 +41,6 @@ QLineEdit#FollowUpField { background: transparent; border: none; padding: 4px 0;
 QToolTip { background: #202328; color: white; border: none; padding: 4px 7px; border-radius: 6px; font-size: 12px; }
 QMenu { background: #fbfbfc; border: 1px solid rgba(0,0,0,0.14); border-radius: 10px; padding: 4px; }
 QMenu::item { padding: 7px 18px 7px 12px; border-radius: 7px; }
-QMenu#AppLanguageMenu::item { padding: 14px 24px 14px 12px; }
 QMenu::item:selected { background: rgba(0,0,0,0.07); }
 QMenu::indicator { width: 16px; height: 16px; }
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/material_icons.h"
 #include "app/ui/theme/tones.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -15,6 +16,7 @@ constexpr qreal kRadius = 12.0;
 }  // namespace
 
 ActionButton::ActionButton(bool filled, QWidget* parent) : QAbstractButton(parent), filled_(filled) {
+    focus_ring::track(this);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -96,7 +98,7 @@ void ActionButton::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.setPen(filled_ ? Qt::NoPen : QPen(theme::Tones::outline(), 1.0));
     p.drawRoundedRect(frame, kRadius, kRadius);
-    if (hasFocus()) {
+    if (focus_ring::shown(*this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(theme::Tones::blue(), 1.5));
         p.drawRoundedRect(frame.adjusted(1.5, 1.5, -1.5, -1.5), kRadius - 1.5, kRadius - 1.5);

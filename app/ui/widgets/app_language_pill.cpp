@@ -3,8 +3,9 @@
 #include "app/ui/theme/material_icons.h"
 #include "app/ui/theme/tones.h"
 #include "app/ui/widgets/capsule_icon_button.h"
+#include "app/ui/widgets/choice_popup.h"
+#include "app/ui/widgets/focus_ring.h"
 
-#include <QMenu>
 #include <QPainter>
 
 namespace tarvex::ui {
@@ -18,12 +19,14 @@ constexpr int kGap = 5;
 AppLanguagePill::AppLanguagePill(AppLanguage current, QWidget* parent)
     : QAbstractButton(parent), language_(current) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reachable with Tab; a click leaves the focus where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
+    focus_ring::track(this);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(AppLanguageX::nativeName(current));
-    connect(this, &QAbstractButton::clicked, this, &AppLanguagePill::openMenu);
+    connect(this, &QAbstractButton::clicked, this, [this] { openPopup(); });
 }
 
 void AppLanguagePill::setLanguage(AppLanguage language) {
@@ -45,28 +48,18 @@ QSize AppLanguagePill::sizeHint() const {
             kHeight};
 }
 
-QMenu* AppLanguagePill::buildMenu(QWidget* parent) const {
-    auto* menu = new QMenu(parent);
-    menu->setObjectName(QStringLiteral("AppLanguageMenu"));
-    for (const AppLanguage language : kAllAppLanguages) {
-        QAction* action = menu->addAction(AppLanguageX::flag(language) + QStringLiteral("  ") +
-                                          AppLanguageX::nativeName(language));
-        action->setCheckable(true);
-        action->setChecked(language == language_);
-        action->setData(QVariant::fromValue(int(appLanguageIndex(language))));
-    }
-    return menu;
-}
-
-void AppLanguagePill::openMenu() {
-    QMenu* menu = buildMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
-        const int index = action->data().toInt();
+ChoicePopup* AppLanguagePill::openPopup() {
+    QStringList labels;
+    for (const AppLanguage language : kAllAppLanguages)
+        labels << AppLanguageX::flag(language) + QStringLiteral("  ") +
+                      AppLanguageX::nativeName(language);
+    auto* popup = new ChoicePopup(labels, int(appLanguageIndex(language_)), this);
+    connect(popup, &ChoicePopup::chosen, this, [this](int index) {
         if (index >= 0 && index < int(kAppLanguageCount))
             emit languageChosen(kAllAppLanguages[index]);
     });
-    menu->popup(mapToGlobal(QPoint(0, height() + 2)));
+    popup->popUpBelow(this);
+    return popup;
 }
 
 void AppLanguagePill::paintEvent(QPaintEvent*) {
@@ -83,6 +76,7 @@ void AppLanguagePill::paintEvent(QPaintEvent*) {
     p.drawText(QRect(kPadding + kIconSize + kGap, 0, width() - kPadding * 2 - kIconSize - kGap + 2,
                      height()),
                Qt::AlignVCenter | Qt::AlignLeft, caption());
+    if (focus_ring::shown(*this)) focus_ring::paint(p, rect(), height() / 2.0 - 1);
 }
 
 }  // namespace tarvex::ui

@@ -4,25 +4,24 @@
 
 #include <QAbstractButton>
 
-class QMenu;
-
 namespace tarvex::ui {
 
+class ChoicePopup;
+
 // The UI language chooser of the settings window's title row: a pill with a globe, the current
-// language's flag and short label; a tap opens the 26 languages in menu order with their native
-// names and a check mark at the current one.
+// language's flag and short label; a tap opens a scrolling list below it with the 26 languages in
+// menu order, their native names and a check mark at the current one.
 class AppLanguagePill : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int kHeight = 26;
-    static constexpr int kMenuRowHeight = 48;
 
     explicit AppLanguagePill(AppLanguage current, QWidget* parent = nullptr);
 
     void setLanguage(AppLanguage language);
     AppLanguage language() const { return language_; }
-    // The menu a tap opens, built anew each time.
-    QMenu* buildMenu(QWidget* parent) const;
+    // Opens the list a tap opens (built anew each time); it deletes itself when closed.
+    ChoicePopup* openPopup();
 
     QSize sizeHint() const override;
 
@@ -33,7 +32,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void openMenu();
     QString caption() const;
 
     AppLanguage language_;

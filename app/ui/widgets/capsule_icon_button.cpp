@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/material_icons.h"
 #include "app/ui/theme/tones.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -28,7 +29,9 @@ CapsuleIconButton::CapsuleIconButton(QString iconName, QString tooltip, qreal ic
     : QAbstractButton(parent), iconName_(std::move(iconName)), iconSize_(iconSize), width_(width) {
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reachable with Tab; a click leaves the focus where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
+    focus_ring::track(this);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
 }
@@ -39,6 +42,7 @@ void CapsuleIconButton::paintEvent(QPaintEvent*) {
     p.setPen(theme::Tones::icon());
     p.setFont(theme::MaterialIcons::font(int(std::lround(iconSize_))));
     p.drawText(rect(), Qt::AlignCenter, iconName_);
+    if (focus_ring::shown(*this)) focus_ring::paint(p, rect(), height() / 2.0 - 1);
 }
 
 bool CapsuleIconButton::event(QEvent* event) {

@@ -103,7 +103,9 @@ void ChoicePopup::popUpBelow(QWidget* anchor) {
                              ->availableGeometry();
     const int width = qMin(widest, screen.width());
     // A part of the next row shows when the list scrolls, so it is plain that there is more.
-    const int height = rows * kRowHeight + 8 + (list_->count() > kVisibleRows ? kRowHeight / 2 : 0);
+    const int height =
+        qMin(rows * kRowHeight + 8 + (list_->count() > kVisibleRows ? kRowHeight / 2 : 0),
+             screen.height());
     QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height() + 3));
     if (at.y() + height > screen.bottom())
         at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height - 3);

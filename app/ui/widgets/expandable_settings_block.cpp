@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/material_icons.h"
 #include "app/ui/theme/tones.h"
+#include "app/ui/widgets/focus_ring.h"
 #include "app/ui/widgets/reveal_box.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@ namespace {
 class BlockHeader : public QAbstractButton {
 public:
     explicit BlockHeader(QWidget* parent) : QAbstractButton(parent) {
+        focus_ring::track(this);
         setObjectName(QStringLiteral("ExpandableHeader"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -54,7 +56,7 @@ protected:
         p.setFont(theme::MaterialIcons::font(20));
         p.drawText(QRect(width() - 22, 0, 22, height()), Qt::AlignCenter,
                    open_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
-        if (hasFocus()) {
+        if (focus_ring::shown(*this)) {
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(QPen(theme::Tones::blue(), 1.2));
             p.setBrush(Qt::NoBrush);

@@ -1,6 +1,7 @@
 #include "hover_icon_button.h"
 
 #include "app/ui/theme/material_icons.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QEasingCurve>
 #include <QEvent>
@@ -15,7 +16,9 @@ constexpr int kIconSize = 18;
 HoverIconButton::HoverIconButton(QString iconName, HoverShape shape, QWidget* parent)
     : QAbstractButton(parent), iconName_(std::move(iconName)), shape_(shape) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reachable with Tab; a click leaves the focus where the user was typing.
+    setFocusPolicy(Qt::TabFocus);
+    focus_ring::track(this);
     setFixedSize(sizeHint());
     scaleAnimation_.setDuration(160);
     scaleAnimation_.setEasingCurve(QEasingCurve::OutCubic);
@@ -65,6 +68,11 @@ void HoverIconButton::paintEvent(QPaintEvent*) {
         } else {
             p.drawRoundedRect(area, area.height() / 2, area.height() / 2);
         }
+    }
+    if (focus_ring::shown(*this)) {
+        const qreal radius = shape_ == HoverShape::circle ? qMin(area.width(), area.height()) / 2
+                                                          : area.height() / 2;
+        focus_ring::paint(p, area, radius - 1);
     }
     p.setOpacity(hovered_ ? 0.8 : 0.65);
     p.translate(area.center());

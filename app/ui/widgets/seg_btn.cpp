@@ -1,6 +1,7 @@
 #include "seg_btn.h"
 
 #include "app/ui/theme/tones.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -11,6 +12,7 @@ constexpr int kPadding = 12;
 }  // namespace
 
 SegBtn::SegBtn(QWidget* parent) : QAbstractButton(parent) {
+    focus_ring::track(this);
     setObjectName(QStringLiteral("SegBtn"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -62,7 +64,7 @@ void SegBtn::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.setPen(QPen(selected_ ? QColor(0, 0, 0, 70) : theme::Tones::outline(), 1.0));
     p.drawRoundedRect(frame, frame.height() / 2, frame.height() / 2);
-    if (hasFocus()) {
+    if (focus_ring::shown(*this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(theme::Tones::blue(), 1.5));
         p.drawRoundedRect(frame.adjusted(1, 1, -1, -1), frame.height() / 2 - 1,

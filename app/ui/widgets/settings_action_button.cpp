@@ -1,6 +1,7 @@
 #include "settings_action_button.h"
 
 #include "app/ui/theme/tones.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -13,6 +14,7 @@ constexpr qreal kRadius = 10.0;
 
 SettingsActionButton::SettingsActionButton(Look look, QWidget* parent)
     : QAbstractButton(parent), look_(look) {
+    focus_ring::track(this);
     setObjectName(QStringLiteral("SettingsActionButton"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -65,7 +67,7 @@ void SettingsActionButton::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.setPen(filled ? Qt::NoPen : QPen(theme::Tones::outline(), 1.0));
     p.drawRoundedRect(frame, kRadius, kRadius);
-    if (hasFocus()) {
+    if (focus_ring::shown(*this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(theme::Tones::blue(), 1.5));
         p.drawRoundedRect(frame.adjusted(1.5, 1.5, -1.5, -1.5), kRadius - 1.5, kRadius - 1.5);

@@ -1,6 +1,7 @@
 #include "settings_segment_button.h"
 
 #include "app/ui/theme/tones.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -12,6 +13,7 @@ constexpr qreal kRadius = 10.0;
 }  // namespace
 
 SettingsSegmentButton::SettingsSegmentButton(QWidget* parent) : QAbstractButton(parent) {
+    focus_ring::track(this);
     setObjectName(QStringLiteral("SettingsSegmentButton"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -66,7 +68,7 @@ void SettingsSegmentButton::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.setPen(QPen(selected_ ? theme::Tones::selectedBorder() : theme::Tones::outline(), 1.0));
     p.drawRoundedRect(frame, kRadius, kRadius);
-    if (hasFocus()) {
+    if (focus_ring::shown(*this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(theme::Tones::blue(), 1.5));
         p.drawRoundedRect(frame.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);

@@ -3,6 +3,7 @@
 #include "app/ui/theme/material_icons.h"
 #include "app/ui/theme/tones.h"
 #include "app/ui/widgets/choice_popup.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -15,6 +16,7 @@ constexpr qreal kRadius = 10.0;
 }  // namespace
 
 SettingsSelect::SettingsSelect(QWidget* parent) : QAbstractButton(parent) {
+    focus_ring::track(this);
     setObjectName(QStringLiteral("SettingsSelect"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -82,7 +84,7 @@ void SettingsSelect::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.setPen(QPen(popup_ ? theme::Tones::selectedBorder() : theme::Tones::outline(), 1.0));
     p.drawRoundedRect(frame, kRadius, kRadius);
-    if (hasFocus()) {
+    if (focus_ring::shown(*this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(theme::Tones::blue(), 1.5));
         p.drawRoundedRect(frame.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);

@@ -2,6 +2,7 @@
 
 #include "app/ui/theme/material_icons.h"
 #include "app/ui/theme/tones.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -26,7 +27,7 @@ void paintCompactFrame(QPainter& p, const QAbstractButton& button, bool selected
     p.setBrush(fill);
     p.setPen(QPen(selected ? theme::Tones::selectedBorder() : theme::Tones::outline(), 1.0));
     p.drawRoundedRect(frame, kRadius, kRadius);
-    if (button.hasFocus()) {
+    if (focus_ring::shown(button)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(theme::Tones::blue(), 1.5));
         p.drawRoundedRect(frame.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
@@ -35,6 +36,7 @@ void paintCompactFrame(QPainter& p, const QAbstractButton& button, bool selected
 
 TinyActionButton::TinyActionButton(QString iconName, QString label, QWidget* parent)
     : QAbstractButton(parent), iconName_(std::move(iconName)) {
+    focus_ring::track(this);
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -123,6 +125,7 @@ void TinyActionButton::paintEvent(QPaintEvent*) {
 
 TinyIconActionButton::TinyIconActionButton(QString iconName, QString tooltip, QWidget* parent)
     : QAbstractButton(parent), iconName_(std::move(iconName)) {
+    focus_ring::track(this);
     setToolTip(tooltip);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());

@@ -1,12 +1,14 @@
 #include "toggle_switch.h"
 
 #include "app/ui/theme/tones.h"
+#include "app/ui/widgets/focus_ring.h"
 
 #include <QPainter>
 
 namespace tarvex::ui {
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent) {
+    focus_ring::track(this);
     setObjectName(QStringLiteral("ToggleSwitch"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -51,7 +53,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    if (hasFocus()) {
+    if (focus_ring::shown(*this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(theme::Tones::blue(), 1.5));
         p.drawRoundedRect(track, track.height() / 2, track.height() / 2);

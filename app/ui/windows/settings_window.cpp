@@ -107,6 +107,7 @@ SettingsBody::SettingsBody(SubwindowBodyContext context, QWidget* parent)
                                          systemAudioSection_, permissions_, diagnostics_, account_})
         column->addWidget(w);
     column->addStretch(1);
+    permissions_->setVisible(this->context().systemPrivacyPages);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);

@@ -23,7 +23,8 @@ TarvexSubWindowApp::TarvexSubWindowApp(WindowInstance& instance, WindowArgs args
     setStyleSheet(theme::styleSheet());
     // The window's tinted backdrop goes under the glass card only, not its shadow.
     setProperty(InstanceWindow::kBackdropInsetProperty,
-                x11::translucencyAvailable() ? theme::GlassCard::kShadowMargin : 0);
+                QVariant::fromValue(x11::translucencyAvailable() ? theme::GlassCard::kShadowMargins
+                                                                 : QMargins()));
     setProperty(InstanceWindow::kBackdropRadiusProperty, theme::GlassCard::kRadius);
 
     // The stored UI language, without waiting: the first frame may show Russian texts and is

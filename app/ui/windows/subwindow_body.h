@@ -31,6 +31,13 @@ struct SubwindowBodyContext {
     std::function<void(const QString& text)> copyToClipboard;
     // The system's file dialog by default.
     std::function<std::optional<PickedFile>(QWidget* parent, const QString& caption)> pickPdf;
+    // Whether the system has the privacy pages the settings window links to (only Windows does;
+    // elsewhere those buttons would do nothing).
+#ifdef Q_OS_WIN
+    bool systemPrivacyPages = true;
+#else
+    bool systemPrivacyPages = false;
+#endif
 };
 
 // The screen of one subwindow kind inside the common frame. It reads only the state snapshot the

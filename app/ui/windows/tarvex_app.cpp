@@ -1,5 +1,6 @@
 #include "tarvex_app.h"
 
+#include "app/desktop/tray_service.h"
 #include "app/main_window_bootstrap.h"
 #include "app/platform/window_manager/instance_window.h"
 #include "app/platform/window_manager/x11_window_state.h"
@@ -26,7 +27,8 @@ TarvexApp::TarvexApp(WindowInstance& instance, QWidget* parent)
     setStyleSheet(theme::styleSheet());
     // The window's tinted backdrop goes under the glass card only, not its shadow.
     setProperty(InstanceWindow::kBackdropInsetProperty,
-                x11::translucencyAvailable() ? theme::GlassCard::kShadowMargin : 0);
+                QVariant::fromValue(x11::translucencyAvailable() ? theme::GlassCard::kShadowMargins
+                                                                 : QMargins()));
     setProperty(InstanceWindow::kBackdropRadiusProperty, theme::GlassCard::kRadius);
 
     ui::OverlayServices services;
@@ -36,6 +38,9 @@ TarvexApp::TarvexApp(WindowInstance& instance, QWidget* parent)
     services.windows = &graph_->windows();
     services.localization = &graph_->localization();
     services.window = &instance.windowManager();
+    TrayService* tray = &graph_->tray();
+    services.trayAvailable = [tray] { return tray->trayAvailable(); };
+    services.quit = [tray] { return tray->quit(); };
     overlay_ = new ui::OverlayPage(std::move(services), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "tts_settings_window.h"
 
+#include "app/localization/localization_service.h"
 #include "app/ui/widgets/scroll_column.h"
 #include "app/ui/widgets/seg_btn.h"
 #include "app/ui/widgets/step_slider_row.h"
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QShowEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -207,7 +209,14 @@ void TtsSettingsBody::showState(const nlohmann::ordered_json& state) {
         voices_ = voicesFrom(state);
         listedGender_.reset();
     }
-    refreshVoiceList();
+    // The voices a user most likely wants: those of the interface and of the answers.
+    QStringList languages;
+    if (l) languages << AppLanguageX::code(l->language());
+    const QString answerLanguage = stateText(state, "selectedLanguage").trimmed().toLower();
+    if (!answerLanguage.isEmpty() && answerLanguage != QLatin1String("auto"))
+        languages << answerLanguage;
+    refreshVoiceList(languages);
+    voiceList_->filter()->setPlaceholderText(uiText(l, "tts.voice.filter"));
     voiceHeading_->setText(
         uiText(l, activeGender() == TtsGender::male ? "tts.voice.male" : "tts.voice.female"));
 
@@ -217,17 +226,19 @@ void TtsSettingsBody::showState(const nlohmann::ordered_json& state) {
     volume_->setValue(volumeDraft_.value_or(settings_.volume));
 }
 
-void TtsSettingsBody::refreshVoiceList() {
+void TtsSettingsBody::refreshVoiceList(const QStringList& languages) {
     const TtsGender gender = activeGender();
     const bool any = !voices_.isEmpty();
     noVoices_->setVisible(!any);
     voiceHeading_->setVisible(any);
     voiceList_->setVisible(any);
-    // Rebuilding the rows costs a pass over the whole list: only for a new list or gender.
-    if (listedGender_ != gender) {
+    // Rebuilding the rows costs a pass over the whole list: only for a new list, gender or
+    // language.
+    if (listedGender_ != gender || listedLanguages_ != languages) {
         voiceList_->setChosenId(QString());
-        voiceList_->setVoices(voicesForGender(voices_, gender));
+        voiceList_->setVoices(voicesInLanguagesFirst(voicesForGender(voices_, gender), languages));
         listedGender_ = gender;
+        listedLanguages_ = languages;
     }
     voiceList_->setChosenId(gender == TtsGender::male ? settings_.maleVoiceId
                                                       : settings_.femaleVoiceId);

@@ -62,7 +62,7 @@ protected:
 
 private:
     void send(QCoro::Task<Value> call);
-    void refreshVoiceList();
+    void refreshVoiceList(const QStringList& languages);
     // Asks the main window for the synthesiser's voices again; the push that follows shows them.
     void requestVoices();
 
@@ -76,6 +76,8 @@ private:
     std::optional<std::size_t> voicesHash_;
     TtsVoiceList voices_;
     std::optional<TtsGender> listedGender_;
+    // The UI language and the answer language: their voices head the list.
+    QStringList listedLanguages_;
 
     QLabel* enabledTitle_;
     ToggleSwitch* enabled_;

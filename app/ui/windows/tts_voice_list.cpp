@@ -174,7 +174,8 @@ int VoiceListPanel::shownRows() const {
 }
 
 void VoiceListPanel::fitHeight() {
-    const int rows = qBound(1, proxy_->rowCount(), kVisibleRows);
+    const int visible = model_->rowCount() > kFilterFrom ? kVisibleRowsWithFilter : kVisibleRows;
+    const int rows = qBound(1, proxy_->rowCount(), visible);
     // The frame comes on top of the rows, so whole rows fit without a scroll bar.
     const QMargins m = view_->contentsMargins();
     view_->setFixedHeight(rows * kRowHeight + m.top() + m.bottom() + 2 * view_->frameWidth());

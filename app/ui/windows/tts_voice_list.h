@@ -45,6 +45,9 @@ class VoiceListPanel : public QWidget {
 public:
     static constexpr int kRowHeight = 32;
     static constexpr int kVisibleRows = 7;
+    // With the filter above it the list shows fewer rows, so that the sliders below stay in view
+    // in the window as it opens; the filter is the quicker way through a long list anyway.
+    static constexpr int kVisibleRowsWithFilter = 5;
     // Lists longer than this get the filter field.
     static constexpr int kFilterFrom = 8;
 
