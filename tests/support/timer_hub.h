@@ -48,6 +48,21 @@ struct TimerHub {
         return !due.empty();
     }
 
+    // Fires whatever is pending, again and again, until nothing is (or the bound is reached), so
+    // work that waits on these timers ends before the test does; true when it settled.
+    bool settle(const std::function<void()>& betweenRounds, int rounds = 5000) {
+        for (int i = 0; i < rounds; ++i) {
+            std::vector<Timer*> due;
+            for (Timer* t : live)
+                if (t->isActive()) due.push_back(t);
+            if (due.empty()) return true;
+            for (Timer* t : due)
+                if (std::find(live.begin(), live.end(), t) != live.end()) t->fire();
+            betweenRounds();
+        }
+        return false;
+    }
+
     std::vector<Timer*> live;
 };
 

@@ -28,6 +28,9 @@ const QString kVerify = "ctrl+shift+0x70019";
 
 struct HotkeysFixture : ::testing::Test {
     HotkeysFixture() { await(bindings.init()); }
+    // Channel calls still in flight (the session's captures) are answered before the test ends,
+    // so none of them is left suspended.
+    void TearDown() override { drainEvents(); }
 
     void start() { await(service.start(rig.targets())); }
     // What the hotkeys window's "set" call does in the main window.

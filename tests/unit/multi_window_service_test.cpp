@@ -120,6 +120,12 @@ struct WindowsFixture : ::testing::Test {
     void drain() {
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     }
+    // A prewarm or push still waiting on a timer runs to its end, so no coroutine outlives the
+    // test suspended (LeakSanitizer reports its frame).
+    void TearDown() override {
+        drain();
+        EXPECT_TRUE(timers.settle([this] { drain(); })) << "work kept re-arming its timers";
+    }
 
     InterviewSessionRig rig;
     Journal journal;

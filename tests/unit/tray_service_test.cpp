@@ -17,6 +17,9 @@ namespace texts = tarvex::interview_texts;
 namespace {
 
 struct TrayFixture : ::testing::Test {
+    // Channel calls still in flight (the session's captures) are answered before the test ends,
+    // so none of them is left suspended.
+    void TearDown() override { drainEvents(); }
     void start() { await(service.start(rig.targets())); }
     void click(const char* key) { ASSERT_TRUE(tray.click(QString::fromLatin1(key))) << key; }
 
