@@ -409,7 +409,7 @@ TEST(InterviewOverLoopback, ALoopbackDeviceDyingMidInterviewLeavesItOnTheMicroph
 
 // ---- Only the main window has system audio ----
 
-TEST(SystemAudioChannels, OnlyTheMainWindowHasThem) {
+static void onlyTheMainWindowHasSystemAudio() {
     QTemporaryDir dir;
     auto script = std::make_shared<ScriptedLoopback>();
     HostBackends backends;
@@ -435,4 +435,10 @@ TEST(SystemAudioChannels, OnlyTheMainWindowHasThem) {
     EXPECT_THROW(await(subChannel.invokeMethod("is_supported")), MissingPluginException);
     EXPECT_THROW(await(subChannel.invokeMethod("start")), MissingPluginException);
     EXPECT_EQ(script->devicesMade(), 0u);
+}
+
+TEST(SystemAudioChannels, OnlyTheMainWindowHasThem) {
+    // The windows' prewarm sleeps on real timers: it ends before the test does.
+    onlyTheMainWindowHasSystemAudio();
+    test::letPendingWorkEnd();
 }

@@ -1,13 +1,13 @@
-#include "app/ui/windows/tarvex_app.h"
 #include "app/main_window_bootstrap.h"
 #include "app/platform/preferences/preferences_store.h"
-#include "app/service_graph.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
 #include "app/platform/window_manager/instance_window.h"
 #include "app/preferences/hotkey_settings_store.h"
 #include "app/preferences/tts_settings_store.h"
 #include "app/server_link/auth_token_store.h"
+#include "app/service_graph.h"
 #include "app/ui/windows/subwindow_app.h"
+#include "app/ui/windows/tarvex_app.h"
 #include "host/backends/recording_backends.h"
 #include "host/host_runtime.h"
 #include "tests/support/await.h"
@@ -31,6 +31,11 @@ namespace {
 
 // The host with real window instances on the offscreen platform and recording backends.
 struct HostFixture : ::testing::Test {
+    // The windows' prewarm and pushes sleep on real timers: they end before the test does.
+    void TearDown() override {
+        runtime.reset();
+        test::letPendingWorkEnd();
+    }
     HostRuntime& host(QStringList args = {}) {
         HostBackends b;
         b.captureProtection = capture;

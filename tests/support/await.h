@@ -10,8 +10,8 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <type_traits>
 #include <stdexcept>
+#include <type_traits>
 
 namespace tarvex::test {
 
@@ -42,6 +42,14 @@ T await(QCoro::Task<T>&& task) {
     if (error) std::rethrow_exception(error);
     if (!result) throw std::runtime_error("task did not finish within a minute");
     if constexpr (!kVoid) return std::move(*result);
+}
+
+// Lets work that waited on real timers of objects just destroyed wake, find them gone and end,
+// so no coroutine is left suspended when the test ends.
+inline void letPendingWorkEnd(std::chrono::milliseconds span = std::chrono::milliseconds(400)) {
+    QDeadlineTimer deadline(span);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 }
 
 // Runs the event loop until the condition holds or the time is up; returns the condition.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QWidget>
+
 using namespace tarvex;
 using tarvex::test::await;
 
@@ -13,7 +16,9 @@ struct FacilityFixture : ::testing::Test {
     MultiWindowFacility facility{[](WindowId, const QString&) {
         auto* w = new QWidget();
         auto owner = std::make_unique<QObject>();
-        QObject::connect(owner.get(), &QObject::destroyed, [w] { delete w; });
+        // A test may have deleted the window itself already.
+        QObject::connect(owner.get(), &QObject::destroyed,
+                         [w = QPointer<QWidget>(w)] { delete w.data(); });
         return MultiWindowFacility::CreatedWindow{w, std::move(owner)};
     }};
 };
@@ -102,7 +107,9 @@ TEST(MultiWindowFacilityShow, GoesThroughTheWindowsOwnShowAndReportsItsFailure) 
     MultiWindowFacility facility{[&](WindowId, const QString&) {
         auto* w = new QWidget();
         auto owner = std::make_unique<QObject>();
-        QObject::connect(owner.get(), &QObject::destroyed, [w] { delete w; });
+        // A test may have deleted the window itself already.
+        QObject::connect(owner.get(), &QObject::destroyed,
+                         [w = QPointer<QWidget>(w)] { delete w.data(); });
         auto show = [&shows, &refuse, w] {
             if (refuse) throw std::runtime_error("the window system refused");
             ++shows;

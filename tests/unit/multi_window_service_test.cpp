@@ -325,18 +325,29 @@ TEST_F(WindowsFixture, APushOvertakenByALaterOneNeverSendsItsOlderState) {
     const WindowId settings = idOf(WindowKind::settings);
     const WindowId history = idOf(WindowKind::history);
     // The settings window is slow to take the first of the next updates.
-    std::function<void(bool)> release;
-    int updates = 0;
-    facility->setMethodHandler(
-        settings, [&, settings](QString method, Value argument) -> QCoro::Task<Value> {
-            received[settings].push_back({method, argument});
-            if (method == QLatin1String(calls::kUpdate) && ++updates == 1) {
-                std::function<void(std::function<void(bool)>)> hold =
-                    [&](std::function<void(bool)> done) { release = std::move(done); };
-                co_await awaitCallback<bool>(std::move(hold));
-            }
-            co_return Value(calls::kOk);
-        });
+    // The coroutine takes what it touches as parameters (the handler that calls it is a copy
+    // that is gone by the time the coroutine goes on), and what it counts lives as long as the
+    // handler, which the fixture's end may still call.
+    struct Slow {
+        std::vector<Received>* calls;
+        std::shared_ptr<int> updates;
+        std::shared_ptr<std::function<void(bool)>> release;
+    };
+    const Slow slow{&received[settings], std::make_shared<int>(0),
+                    std::make_shared<std::function<void(bool)>>()};
+    const auto answer = [](Slow s, QString method, Value argument) -> QCoro::Task<Value> {
+        s.calls->push_back({method, argument});
+        if (method == QLatin1String(calls::kUpdate) && ++*s.updates == 1) {
+            std::function<void(std::function<void(bool)>)> hold =
+                [s](std::function<void(bool)> done) { *s.release = std::move(done); };
+            co_await awaitCallback<bool>(std::move(hold));
+        }
+        co_return Value(calls::kOk);
+    };
+    facility->setMethodHandler(settings, [slow, answer](QString method, Value argument) {
+        return answer(slow, std::move(method), std::move(argument));
+    });
+    std::function<void(bool)>& release = *slow.release;
 
     rig.vm->setCustomPrompt(QStringLiteral("older"));
     auto older = service->pushStateToWindows();
