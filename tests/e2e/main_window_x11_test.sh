@@ -13,6 +13,8 @@ mkdir -p "$artifacts"
 config="$(mktemp -d)"
 pid=""
 cleanup() {
+    # A key left held down would repeat into every later test's windows.
+    xdotool keyup Escape 2>/dev/null || true
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
     rm -rf "$config"
 }
@@ -107,16 +109,24 @@ pid=""
 log="$config/escape.log"
 "$tarvex" >"$log" 2>&1 &
 pid=$!
+# The overlay, once the prewarm is over: each subwindow is mapped for a moment while it starts,
+# and an Escape meant for the overlay must not reach one of them.
 id=""
 for _ in $(seq 1 100); do
-    id="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n1 || true)"
-    [ -n "$id" ] && grep -qF "[tray] no system tray" "$log" && break
+    windows="$(xdotool search --pid "$pid" --class tarvex 2>/dev/null | wc -l || true)"
+    visible="$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)"
+    if [ "$windows" -ge 9 ] && [ "$(echo "$visible" | grep -c .)" -eq 1 ] &&
+        grep -qF "[tray] no system tray" "$log"; then
+        id="$visible"
+        break
+    fi
     sleep 0.1
 done
-[ -n "$id" ] || fail "no visible window for the Escape check"
+[ -n "$id" ] || fail "no single visible overlay for the Escape check"
 xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
 sleep 0.3
-xdotool key --window "$id" Escape
+# Typed into the focused overlay (XTEST press and release in one go), never left held down.
+xdotool key Escape
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
