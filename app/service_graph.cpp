@@ -8,7 +8,7 @@
 #include "app/platform/hotkeys/platform_global_hotkeys.h"
 #include "app/platform/region_capture/qt_region_capture.h"
 #include "app/platform/tray/qt_tray_facility.h"
-#include "app/preferences/hotkeys_service.h"
+#include "app/desktop/hotkeys_service.h"
 #include "app/audio/system_audio_capture_service.h"
 #include "app/platform/microphone/qt_microphone_recorder.h"
 #include "app/platform/multi_window/multi_window_facility.h"
