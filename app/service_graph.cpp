@@ -4,6 +4,7 @@
 #include "app/desktop/desktop_shortcuts.h"
 #include "app/desktop/smart_capture_service.h"
 #include "app/desktop/subwindow_actions.h"
+#include "app/desktop/text_insertion_service.h"
 #include "app/desktop/tray_service.h"
 #include "app/platform/hotkeys/platform_global_hotkeys.h"
 #include "app/platform/region_capture/qt_region_capture.h"
@@ -67,7 +68,9 @@ ServiceGraph::ServiceGraph(WindowInstance& instance, QObject* parent)
     session.systemAudio = systemAudio_.get();
     session.tokens = &instance.authTokenStore();
     session.voiceSettings = &instance.voiceSettingsStore();
-    session.textInsertion = &instance.textInsertion();
+    session.pasteText = [insertion = &instance.textInsertion()](QString text) {
+        return insertion->pasteTextAtCursor(std::move(text));
+    };
     session.promptSources = promptSources_.get();
     session.urlOpener = urlOpener_.get();
     viewModel_ = std::make_unique<InterviewViewModel>(std::move(session));
