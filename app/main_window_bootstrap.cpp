@@ -1,11 +1,11 @@
 #include "main_window_bootstrap.h"
 
 #include "app/desktop/desktop_shortcuts.h"
+#include "app/desktop/hotkeys_service.h"
 #include "app/desktop/tray_service.h"
 #include "app/localization/localization_service.h"
 #include "app/platform/multi_window/multi_window_facility.h"
 #include "app/platform/window_manager/window_manager.h"
-#include "app/preferences/hotkeys_service.h"
 #include "app/service_graph.h"
 #include "app/session/interview_view_model.h"
 #include "app/support/exception_text.h"

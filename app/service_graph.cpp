@@ -3,12 +3,13 @@
 #include "app/audio/mic_capture_service.h"
 #include "app/desktop/desktop_shortcuts.h"
 #include "app/desktop/smart_capture_service.h"
-#include "app/desktop/subwindow_actions.h"
+#include "app/desktop/text_insertion_service.h"
 #include "app/desktop/tray_service.h"
+#include "app/multi_window_subwindow_actions.h"
 #include "app/platform/hotkeys/platform_global_hotkeys.h"
 #include "app/platform/region_capture/qt_region_capture.h"
 #include "app/platform/tray/qt_tray_facility.h"
-#include "app/preferences/hotkeys_service.h"
+#include "app/desktop/hotkeys_service.h"
 #include "app/audio/system_audio_capture_service.h"
 #include "app/platform/microphone/qt_microphone_recorder.h"
 #include "app/platform/multi_window/multi_window_facility.h"
@@ -67,7 +68,9 @@ ServiceGraph::ServiceGraph(WindowInstance& instance, QObject* parent)
     session.systemAudio = systemAudio_.get();
     session.tokens = &instance.authTokenStore();
     session.voiceSettings = &instance.voiceSettingsStore();
-    session.textInsertion = &instance.textInsertion();
+    session.pasteText = [insertion = &instance.textInsertion()](QString text) {
+        return insertion->pasteTextAtCursor(std::move(text));
+    };
     session.promptSources = promptSources_.get();
     session.urlOpener = urlOpener_.get();
     viewModel_ = std::make_unique<InterviewViewModel>(std::move(session));

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QPointer>
-
 #include <qcoro/qcorotask.h>
 
 namespace tarvex {
-
-class MultiWindowService;
 
 // What the tray, the hotkeys and smart capture do with the subwindows.
 class SubwindowActions {
@@ -16,20 +12,6 @@ public:
     virtual QCoro::Task<> openHistory() = 0;
     virtual QCoro::Task<> openSettings() = 0;
     virtual QCoro::Task<> closeAllSubwindows() = 0;
-};
-
-// The subwindow manager's own operations.
-class MultiWindowSubwindowActions final : public SubwindowActions {
-public:
-    explicit MultiWindowSubwindowActions(MultiWindowService* windows);
-
-    QCoro::Task<> openAnswer() override;
-    QCoro::Task<> openHistory() override;
-    QCoro::Task<> openSettings() override;
-    QCoro::Task<> closeAllSubwindows() override;
-
-private:
-    QPointer<MultiWindowService> windows_;
 };
 
 }  // namespace tarvex

@@ -3,7 +3,6 @@
 
 #include "app/audio/mic_capture_service.h"
 #include "app/audio/system_audio_capture_service.h"
-#include "app/desktop/text_insertion_service.h"
 #include "app/preferences/voice_settings_store.h"
 #include "app/server_link/auth_token_store.h"
 #include "app/server_link/tarvex_ws_client.h"
@@ -348,7 +347,11 @@ QCoro::Task<> InterviewViewModel::stopWhisperDictation() {
 
     const QString text = dictationBuffer_.trimmed();
     if (text.isEmpty()) co_return;
-    const bool pasted = co_await services_.textInsertion->pasteTextAtCursor(text);
+    bool pasted = false;
+    if (services_.pasteText) {
+        QCoro::Task<bool> paste = services_.pasteText(text);
+        pasted = co_await std::move(paste);
+    }
     if (!pasted) services_.copyToClipboard(text);
     statusMessage_ = pasted ? texts::kTextPasted : texts::kTextCopied;
     notify();

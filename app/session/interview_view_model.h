@@ -23,7 +23,6 @@ class MicCaptureService;
 class PromptSourcesClient;
 class SystemAudioCaptureService;
 class TarvexWsClient;
-class TextInsertionService;
 class UrlOpener;
 class VoiceSettingsStore;
 
@@ -41,7 +40,9 @@ struct InterviewServices {
     SystemAudioCaptureService* systemAudio = nullptr;
     AuthTokenStore* tokens = nullptr;
     VoiceSettingsStore* voiceSettings = nullptr;
-    const TextInsertionService* textInsertion = nullptr;
+    // Pastes text where the user was typing; true when the paste went out. Never throws. Without
+    // it nothing is pasted and the text goes to the clipboard.
+    std::function<QCoro::Task<bool>(QString)> pasteText;
     PromptSourcesClient* promptSources = nullptr;
     // Puts text on the system clipboard.
     std::function<void(const QString&)> copyToClipboard;

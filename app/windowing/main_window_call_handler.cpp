@@ -1,14 +1,37 @@
 #include "main_window_call_handler.h"
 
+#include "app/desktop/hotkey_validation.h"
 #include "app/localization/app_language.h"
 #include "app/localization/localization_service.h"
 #include "app/preferences/hotkey_settings_store.h"
-#include "app/preferences/hotkey_validation.h"
 #include "app/server_link/auth_service.h"
 #include "app/windowing/multi_window_service.h"
 #include "app/windowing/window_call_vocabulary.h"
 
 namespace tarvex {
+
+namespace {
+
+// The reply a refused hotkey change answers with.
+const char* refusalCode(HotkeyRefusal refusal) {
+    switch (refusal) {
+        case HotkeyRefusal::none:
+            break;
+        case HotkeyRefusal::badArgs:
+            return calls::kBadArgs;
+        case HotkeyRefusal::badBinding:
+            return calls::kBadBinding;
+        case HotkeyRefusal::needModifier:
+            return calls::kNeedModifier;
+        case HotkeyRefusal::reserved:
+            return calls::kReserved;
+        case HotkeyRefusal::duplicate:
+            return calls::kDuplicate;
+    }
+    return calls::kOk;
+}
+
+}  // namespace
 
 MainWindowCallHandler::MainWindowCallHandler(Services services) : services_(std::move(services)) {}
 
@@ -34,7 +57,7 @@ QCoro::Task<Value> MainWindowCallHandler::handle(QString method, Value argument)
     if (method == QLatin1String(calls::kHotkeysSet)) {
         if (!services_.hotkeys) co_return Value();
         const HotkeyChange change = checkHotkeyChange(argument, *services_.hotkeys);
-        if (!change.refusal.isEmpty()) co_return Value(change.refusal);
+        if (change.refusal != HotkeyRefusal::none) co_return Value(refusalCode(change.refusal));
         QPointer<MultiWindowService> windows = services_.windows;
         co_await services_.hotkeys->write(change.action, change.binding);
         if (services_.restartHotkeys) co_await services_.restartHotkeys();

@@ -1,6 +1,6 @@
 #include "host/channels/capture_exclusion_keeper.h"
 
-#include "host/host_log.h"
+#include "host/support/host_log.h"
 
 #include <QCoreApplication>
 #include <QEvent>

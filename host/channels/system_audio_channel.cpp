@@ -2,7 +2,7 @@
 
 #include "app/platform/channels/event_channel.h"
 #include "app/platform/channels/method_channel.h"
-#include "host/host_log.h"
+#include "host/support/host_log.h"
 
 #include <QByteArray>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "x11_text_insertion.h"
 
-#include "host/host_log.h"
+#include "host/support/host_log.h"
 
 #include <QClipboard>
 #include <QDebug>

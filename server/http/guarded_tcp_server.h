@@ -1,7 +1,7 @@
 #pragma once
 
 #include "server/http/request_head.h"
-#include "server/log_throttle.h"
+#include "server/support/log_throttle.h"
 
 #include <QTcpServer>
 

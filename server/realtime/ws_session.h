@@ -1,10 +1,10 @@
 #pragma once
 
 #include "common/owner_link.h"
-#include "server/log_throttle.h"
 #include "server/realtime/frame_budget.h"
 #include "server/realtime/segmenter.h"
 #include "server/realtime/session_keep_alive.h"
+#include "server/support/log_throttle.h"
 
 #include <QObject>
 #include <QPointer>

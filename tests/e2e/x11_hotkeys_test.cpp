@@ -1,9 +1,9 @@
 // Global hotkeys on a real X server: xdotool presses reach the hotkey service through the X11
 // grab, whatever the lock keys; rebinding through the hotkeys window's call takes effect at once;
 // a combination another client holds is logged while the others keep working.
+#include "app/desktop/hotkeys_service.h"
 #include "app/platform/hotkeys/platform_global_hotkeys.h"
 #include "app/preferences/hotkey_settings_store.h"
-#include "app/preferences/hotkeys_service.h"
 #include "app/session/interview_texts.h"
 #include "app/windowing/main_window_call_handler.h"
 #include "tests/e2e/x11_run.h"

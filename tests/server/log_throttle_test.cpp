@@ -1,4 +1,4 @@
-#include "server/log_throttle.h"
+#include "server/support/log_throttle.h"
 
 #include <gtest/gtest.h>
 

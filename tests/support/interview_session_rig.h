@@ -116,7 +116,9 @@ struct InterviewSessionRig {
         s.systemAudio = &systemAudio;
         s.tokens = &tokens;
         s.voiceSettings = voiceStore.get();
-        s.textInsertion = &textInsertion;
+        s.pasteText = [this](QString text) {
+            return textInsertion.pasteTextAtCursor(std::move(text));
+        };
         s.promptSources = &promptSources;
         s.copyToClipboard = [this](const QString& text) { clipboard << text; };
         s.chunkClock = [this] { return clockMs; };

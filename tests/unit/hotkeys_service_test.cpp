@@ -1,7 +1,7 @@
 // The hotkey service over a recording hotkey facility, with the real session, stores and call
 // handler: what is registered and in which order, what a refusal leaves behind, rebinding, and
 // what each hotkey does in each mode.
-#include "app/preferences/hotkeys_service.h"
+#include "app/desktop/hotkeys_service.h"
 #include "app/preferences/hotkey_settings_store.h"
 #include "app/session/interview_texts.h"
 #include "app/windowing/main_window_call_handler.h"

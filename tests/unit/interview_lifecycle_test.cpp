@@ -147,6 +147,19 @@ INSTANTIATE_TEST_SUITE_P(Paste, DictationEnd,
                                                               texts::kTextCopied}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST(InterviewLifecycle, WithoutAPasteFunctionTheDictationIsLeftOnTheClipboard) {
+    InterviewSessionRig rig(true, [](InterviewServices& s) { s.pasteText = nullptr; });
+    await(rig.vm->setAppMode(AppMode::whisper));
+    await(rig.vm->togglePrimaryAction());
+    ASSERT_TRUE(runUntil([&] { return rig.peer.last() != nullptr; }));
+    rig.sendFromServer({{"type", "transcript"}, {"text", "kept"}});
+    ASSERT_TRUE(runUntil([&] { return rig.vm->lastDictationText() == "kept"; }));
+    await(rig.vm->togglePrimaryAction());
+    EXPECT_TRUE(rig.host.pasted.isEmpty());
+    EXPECT_EQ(rig.clipboard, QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kTextCopied);
+}
+
 // The words spoken just before the stop come back after the final flush; they belong to the
 // dictation, so the link stays open a moment for them.
 

@@ -1,4 +1,4 @@
-#include "app/preferences/hotkeys_service.h"
+#include "app/desktop/hotkeys_service.h"
 
 #include "app/platform/hotkeys/global_hotkeys.h"
 #include "app/preferences/hotkey_binding.h"

@@ -1,7 +1,6 @@
 #include "hotkey_validation.h"
 
 #include "app/preferences/hotkey_settings_store.h"
-#include "app/windowing/window_call_vocabulary.h"
 
 namespace tarvex {
 
@@ -12,29 +11,31 @@ HotkeyAction hotkeyActionOrDefault(const QString& name) {
 HotkeyChange checkHotkeyChange(const Value& argument, const HotkeySettingsStore& store) {
     HotkeyChange change;
     if (!argument.isMap()) {
-        change.refusal = QString::fromLatin1(calls::kBadArgs);
+        change.refusal = HotkeyRefusal::badArgs;
         return change;
     }
     const Value* name = argument.toMap().find(QStringLiteral("action"));
-    change.action = hotkeyActionOrDefault(name ? calls::textArgument(*name) : QString());
+    // Only a text can name an action; anything else falls back like a missing name.
+    const bool named = name && name->type() == Value::Type::String;
+    change.action = hotkeyActionOrDefault(named ? name->toString() : QString());
     const std::optional<HotkeyBinding> binding = HotkeyBinding::fromValue(argument);
     if (!binding) {
-        change.refusal = QString::fromLatin1(calls::kBadBinding);
+        change.refusal = HotkeyRefusal::badBinding;
         return change;
     }
     change.binding = *binding;
     if (!binding->ctrl && !binding->shift && !binding->alt && !binding->meta) {
-        change.refusal = QString::fromLatin1(calls::kNeedModifier);
+        change.refusal = HotkeyRefusal::needModifier;
         return change;
     }
     if (binding->alt && binding->usbHidUsage == kUsageF4) {
-        change.refusal = QString::fromLatin1(calls::kReserved);
+        change.refusal = HotkeyRefusal::reserved;
         return change;
     }
     for (HotkeyAction other : kAllHotkeyActions) {
         if (other == change.action) continue;
         if (store.read(other) == *binding) {
-            change.refusal = QString::fromLatin1(calls::kDuplicate);
+            change.refusal = HotkeyRefusal::duplicate;
             return change;
         }
     }

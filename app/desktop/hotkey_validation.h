@@ -15,13 +15,14 @@ class HotkeySettingsStore;
 // The USB HID usage of F4: Alt+F4 closes windows and is never taken.
 inline constexpr qint64 kUsageF4 = 0x0007003D;
 
+// Why a change may not be stored; the caller turns it into its reply code.
+enum class HotkeyRefusal { none, badArgs, badBinding, needModifier, reserved, duplicate };
+
 // A new binding for an action, checked against the rules every binding must keep.
 struct HotkeyChange {
     HotkeyAction action = HotkeyAction::toggleOverlay;
     HotkeyBinding binding;
-    // Empty when the change may be stored; otherwise the reply code ("bad_args",
-    // "bad_binding", "need_modifier", "reserved" or "duplicate").
-    QString refusal;
+    HotkeyRefusal refusal = HotkeyRefusal::none;
 };
 
 // Reads a "set" argument: {"action": name, plus the binding's stored-form keys}. An unknown or

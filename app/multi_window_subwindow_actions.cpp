@@ -1,4 +1,4 @@
-#include "app/desktop/subwindow_actions.h"
+#include "app/multi_window_subwindow_actions.h"
 
 #include "app/windowing/multi_window_service.h"
 

@@ -1,0 +1,2 @@
+#pragma once
+#include "app/support/z.h"  // refused: a folder in no layer

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "app/ui/widgets/y.h"  // refused: support is below the screens

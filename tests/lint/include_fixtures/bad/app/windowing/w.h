@@ -1,0 +1,2 @@
+#pragma once
+#include "host/host_log.h"  // refused: app never includes host

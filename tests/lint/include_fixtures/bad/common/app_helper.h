@@ -1,0 +1,3 @@
+#pragma once
+#include "common/version.h"
+#include "app/support/z.h"  // refused: common never includes app

@@ -1,0 +1,1 @@
+#include "host/host_log.h"  // refused: a subfolder includes its parent

@@ -1,0 +1,1 @@
+#include "../host_runtime.h"  // refused: the parent, named relatively

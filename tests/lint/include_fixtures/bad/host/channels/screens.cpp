@@ -1,0 +1,2 @@
+#include "app/support/z.h"
+#include "app/ui/widgets/y.h"  // refused: only the composition root sees screens

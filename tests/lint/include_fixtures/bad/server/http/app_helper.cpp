@@ -1,0 +1,1 @@
+#include "app/support/z.h"  // refused: server never includes app

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/session/session.h"
+#include "app/preferences/binding.h"

@@ -1,0 +1,1 @@
+#include "app/localization/app_language.h"  // a subsystem's own subfolder

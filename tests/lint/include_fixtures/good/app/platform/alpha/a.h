@@ -1,0 +1,2 @@
+#pragma once
+#include "app/platform/beta/b.h"  // platform folders may include each other

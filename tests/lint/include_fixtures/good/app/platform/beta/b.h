@@ -1,0 +1,3 @@
+#pragma once
+#include "app/support/s.h"
+#include "common/c.h"

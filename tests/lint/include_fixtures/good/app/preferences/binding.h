@@ -1,0 +1,2 @@
+#pragma once
+#include "app/localization/app_language.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/audio/mic.h"
+#include "app/server_link/link.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/windowing/calls.h"
+#include "app_config_defaults.h"  // generated, not in the tree

@@ -1,0 +1,3 @@
+#pragma once
+#include "app/desktop/hotkeys.h"
+#include "app/session/session.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "common/version.h"  // generated, not in the tree

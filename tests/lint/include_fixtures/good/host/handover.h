@@ -1,0 +1,2 @@
+#pragma once
+#include "app/server_link/link.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "server/realtime/session.h"
+#include "server/support/throttle.h"

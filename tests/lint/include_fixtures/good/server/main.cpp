@@ -1,0 +1,2 @@
+#include "server/http/api.h"
+#include "server/support/throttle.h"

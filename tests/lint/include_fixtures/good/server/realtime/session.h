@@ -1,0 +1,3 @@
+#pragma once
+#include "common/c.h"
+#include "server/support/throttle.h"
