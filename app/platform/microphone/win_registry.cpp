@@ -1,5 +1,7 @@
 #include "app/platform/microphone/win_registry.h"
 
+#include "app/platform/microphone/registry_key_path.h"
+
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -8,51 +10,54 @@
 #endif
 #include <windows.h>
 
-#include <array>
 #include <utility>
 
 namespace tarvex {
 
 namespace {
 
-// The hives a path may start with, by the names the registry editor shows.
-std::optional<HKEY> hive(std::wstring_view name) {
-    static const std::array<std::pair<std::wstring_view, HKEY>, 4> kHives{{
-        {L"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-        {L"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-        {L"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-        {L"HKEY_USERS", HKEY_USERS},
-    }};
-    for (const auto& [hiveName, key] : kHives) {
-        if (hiveName == name) return key;
+HKEY hiveKey(RegistryHive hive) {
+    switch (hive) {
+        case RegistryHive::localMachine:
+            return HKEY_LOCAL_MACHINE;
+        case RegistryHive::currentUser:
+            return HKEY_CURRENT_USER;
+        case RegistryHive::classesRoot:
+            return HKEY_CLASSES_ROOT;
+        case RegistryHive::users:
+            return HKEY_USERS;
     }
-    return std::nullopt;
+    return HKEY_CURRENT_USER;
 }
 
 }  // namespace
 
 std::optional<std::wstring> readRegistryString(std::wstring_view keyPath,
                                                std::wstring_view valueName) {
-    const auto separator = keyPath.find(L'\\');
-    const auto root = hive(keyPath.substr(0, separator));
-    if (!root) return std::nullopt;
-    const std::wstring subKey(separator == std::wstring_view::npos ? std::wstring_view()
-                                                                   : keyPath.substr(separator + 1));
+    const auto path = parseRegistryKeyPath(keyPath);
+    if (!path) return std::nullopt;
+    HKEY key = nullptr;
+    // The 64-bit view, whichever view this process would get by default.
+    if (RegOpenKeyExW(hiveKey(path->hive), path->subKey.c_str(), 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return std::nullopt;
     const std::wstring name(valueName);
-    constexpr DWORD kFlags = RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY;
+    std::optional<std::wstring> result;
     DWORD bytes = 0;
-    if (RegGetValueW(*root, subKey.c_str(), name.c_str(), kFlags, nullptr, nullptr, &bytes) !=
-        ERROR_SUCCESS)
-        return std::nullopt;
-    std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
-    bytes = DWORD(value.size() * sizeof(wchar_t));
-    if (RegGetValueW(*root, subKey.c_str(), name.c_str(), kFlags, nullptr, value.data(), &bytes) !=
-        ERROR_SUCCESS)
-        return std::nullopt;
-    // The size counts the terminating null.
-    value.resize(bytes / sizeof(wchar_t));
-    while (!value.empty() && value.back() == L'\0') value.pop_back();
-    return value;
+    if (RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
+        ERROR_SUCCESS) {
+        std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+        bytes = DWORD(value.size() * sizeof(wchar_t));
+        if (RegGetValueW(key, nullptr, name.c_str(), RRF_RT_REG_SZ, nullptr, value.data(),
+                         &bytes) == ERROR_SUCCESS) {
+            // The size counts the terminating null.
+            value.resize(bytes / sizeof(wchar_t));
+            while (!value.empty() && value.back() == L'\0') value.pop_back();
+            result = std::move(value);
+        }
+    }
+    RegCloseKey(key);
+    return result;
 }
 
 }  // namespace tarvex
