@@ -1,18 +1,14 @@
 #include "common/unix_signal_quit.h"
 
 #include <QCoreApplication>
-
-#ifndef Q_OS_WIN
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
 #include <unistd.h>
 #include <csignal>
-#endif
 
 namespace tarvex {
 
-#ifndef Q_OS_WIN
 namespace {
 
 int signalPipe[2] = {-1, -1};
@@ -24,10 +20,8 @@ void onSignal(int) {
 }
 
 }  // namespace
-#endif
 
 void quitOnTerminationSignals() {
-#ifndef Q_OS_WIN
     if (signalPipe[0] != -1) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, qApp);
@@ -43,7 +37,6 @@ void quitOnTerminationSignals() {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
-#endif
 }
 
 }  // namespace tarvex

@@ -6,43 +6,17 @@
 #include "common/unix_signal_quit.h"
 #include "common/version.h"
 #include "host/host_runtime.h"
+#include "host/process_start.h"
 #include "host/sign_in_handover.h"
 
 #include <QApplication>
 #include <QIcon>
 
-#ifdef Q_OS_WIN
-#include "host/windows/win_process_setup.h"
-#endif
-
-namespace {
-
-QStringList programArguments(int argc, char** argv) {
-    QStringList args;
-#ifdef Q_OS_WIN
-    (void)argc;
-    (void)argv;
-    // The wide command line, split by the system's rules, without the program path.
-    for (const std::string& a : tarvex::host::commandLineArgumentsUtf8())
-        args << QString::fromUtf8(a.data(), qsizetype(a.size()));
-#else
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-#endif
-    return args;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-#ifdef Q_OS_WIN
-    tarvex::host::attachParentConsole();
-    tarvex::host::ComApartment com;
-#endif
-    QStringList arguments = programArguments(argc, argv);
-#ifndef Q_OS_WIN
-    // Copied above; other local users must not read the token from the command line.
-    tarvex::host::hideSignInTokensInArguments(argc, argv);
-#endif
+    const tarvex::host::ProcessStart process(argc, argv);
+    QStringList arguments;
+    for (const std::string& a : process.arguments())
+        arguments << QString::fromUtf8(a.data(), qsizetype(a.size()));
     const QString handedOver = tarvex::host::takeSignInTokenFromEnvironment();
     if (!handedOver.isEmpty()) arguments << handedOver;
 

@@ -1,49 +1,35 @@
-#include "host_runtime.h"
+#include "host/platform_backends.h"
 
-#include "host/backends/unsupported_text_insertion.h"
-
-#ifdef Q_OS_WIN
-#include "host/windows/win_capture_protection.h"
-#include "host/windows/win_text_insertion.h"
-#include "host/windows/win_wasapi_loopback.h"
-#include "host/windows/win_window_effects.h"
-#else
-#include "host/linux/pulse_monitor_device.h"
-#include "host/x11/x11_capture_protection.h"
-#include "host/x11/x11_text_insertion.h"
-
-#include <QGuiApplication>
-#endif
+#include "app/platform/hotkeys/native_hotkey_facility.h"
+#include "host/backends/native_backend_set.h"
 
 namespace tarvex::host {
 
-HostBackends platformBackends() {
+HostBackends hostBackends(NativeBackendSet native) {
     HostBackends b;
-#ifdef Q_OS_WIN
-    b.captureProtection = std::make_shared<WinCaptureProtectionBackend>();
-    b.textInsertion = std::make_shared<WinTextInsertionBackend>();
-    b.nativeAcrylic = [](std::uintptr_t window, std::uint32_t tint) {
-        return enableAcrylicBackdrop(window, tint);
-    };
-    b.decorateWindow = [](NativeWindow window) { applyTitleBarTheme(window); };
-    b.redecorationTarget = [](const QByteArray& eventType,
-                              void* message) -> std::optional<NativeWindow> {
-        if (eventType != "windows_generic_MSG") return std::nullopt;
-        const NativeWindow target = themeChangeTarget(message);
-        if (!target) return std::nullopt;
-        return target;
-    };
-    b.loopbackDevice = [] { return std::make_unique<WasapiLoopbackDevice>(); };
-#else
-    b.captureProtection = std::make_shared<X11CaptureProtectionBackend>();
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        auto x11 = std::make_shared<X11TextInsertionBackend>();
-        if (x11->isAvailable()) b.textInsertion = x11;
+    b.captureProtection = std::move(native.captureProtection);
+    b.textInsertion = std::move(native.textInsertion);
+    b.nativeAcrylic = std::move(native.nativeAcrylic);
+    b.decorateWindow = std::move(native.decorateWindow);
+    if (native.redecorationTarget) {
+        b.redecorationTarget = [target = std::move(native.redecorationTarget)](
+                                   const QByteArray& eventType, void* message) {
+            return target(std::string_view(eventType.constData(), std::size_t(eventType.size())),
+                          message);
+        };
     }
-    if (!b.textInsertion) b.textInsertion = std::make_shared<UnsupportedTextInsertionBackend>();
-    b.loopbackDevice = [] { return std::make_unique<PulseMonitorDevice>(); };
-#endif
+    b.loopbackDevice = std::move(native.loopbackDevice);
+    if (native.hotkeyGrabber) {
+        b.globalHotkeys =
+            [grabber = std::move(native.hotkeyGrabber)]() -> std::unique_ptr<GlobalHotkeys> {
+            return std::make_unique<NativeHotkeyFacility>(grabber());
+        };
+    }
     return b;
+}
+
+HostBackends platformBackends() {
+    return hostBackends(nativeBackendSet());
 }
 
 }  // namespace tarvex::host

@@ -1,6 +1,7 @@
 #include "multi_window_service.h"
 
 #include "app/localization/localization_service.h"
+#include "app/platform/url_opener/system_settings_address.h"
 #include "app/platform/url_opener/url_opener.h"
 #include "app/preferences/tts_service.h"
 #include "app/preferences/tts_settings_store.h"
@@ -435,20 +436,12 @@ QCoro::Task<> MultiWindowService::broadcastUiLanguage(QString language) {
 }
 
 QCoro::Task<> MultiWindowService::openSystemSettings(QString section) {
-#ifdef Q_OS_WIN
-    QString uri;
-    if (section == QLatin1String("microphone"))
-        uri = QStringLiteral("ms-settings:privacy-microphone");
-    else if (section == QLatin1String("screen"))
-        uri = QStringLiteral("ms-settings:privacy-broadfilesystemaccess");
-    else if (section == QLatin1String("accessibility"))
-        uri = QStringLiteral("ms-settings:easeofaccess");
-    if (!uri.isEmpty() && services_.urlOpener && !services_.urlOpener->open(QUrl(uri)))
+    // Nothing to open where the system has no settings page for the permission.
+    const auto address = systemSettingsAddress(section.toStdString(), kThisPlatform);
+    if (!address) co_return;
+    const QString uri = QString::fromStdString(*address);
+    if (services_.urlOpener && !services_.urlOpener->open(QUrl(uri)))
         qCDebug(lcWindowing).noquote() << "[multi_window] opening settings failed: " + uri;
-#else
-    // Other systems have no settings pages for these permissions.
-    Q_UNUSED(section);
-#endif
     co_return;
 }
 

@@ -1,9 +1,10 @@
-// Started by the host tests with a sign-in token in its arguments or environment: hands the
-// token over as the tarvex program does, then reports what its own command line and environment
-// show and which token it kept, one line each:
-//   argument count, the command line's arguments joined by '\n' (after "cmdline:"), the token
-//   kept, whether the environment variable is still set.
+// Started by the host tests with a sign-in token in its arguments or environment: starts as the
+// tarvex program does (arguments read, then tokens hidden), takes the handed-over token, then
+// reports what its own command line and environment show and which token it kept, one line each:
+//   how many arguments were changed, the command line's arguments joined by '\n' (after
+//   "cmdline:"), the token kept, whether the environment variable is still set.
 #include "app/server_link/deep_link_token.h"
+#include "host/process_start.h"
 #include "host/sign_in_handover.h"
 
 #include <QFile>
@@ -11,11 +12,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> given(argv + 1, argv + argc);
+    const tarvex::host::ProcessStart process(argc, argv);
+    int changed = 0;
+    for (int i = 1; i < argc; ++i) changed += given[std::size_t(i - 1)] != argv[i] ? 1 : 0;
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const int changed = tarvex::host::hideSignInTokensInArguments(argc, argv);
+    for (const std::string& a : process.arguments())
+        arguments << QString::fromUtf8(a.data(), qsizetype(a.size()));
     const QString handedOver = tarvex::host::takeSignInTokenFromEnvironment();
     if (!handedOver.isEmpty()) arguments << handedOver;
 

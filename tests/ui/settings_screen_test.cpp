@@ -1,4 +1,5 @@
 // The settings window's screen against a probe main window.
+#include "app/platform/this_platform.h"
 #include "app/ui/widgets/audio_meter_row.h"
 #include "app/ui/widgets/choice_popup.h"
 #include "app/ui/widgets/expandable_settings_block.h"
@@ -208,12 +209,11 @@ TEST(SettingsBody, ThePrivacyPageButtonsShowOnlyWhereTheSystemHasThosePages) {
         body->showState(baseState());
         EXPECT_EQ(body->permissionsBlock()->isVisible(), pages) << (pages ? "with" : "without");
     }
-#ifndef Q_OS_WIN
     ScreenRig rig;
     auto* body = rig.mount<SettingsBody>(WindowKind::settings, {420, 900});
     body->showState(baseState());
-    EXPECT_FALSE(body->permissionsBlock()->isVisible()) << "this system has no such pages";
-#endif
+    EXPECT_EQ(body->permissionsBlock()->isVisible(), kThisPlatform == Platform::windows)
+        << "by default the buttons follow this system";
 }
 
 TEST(SettingsBody, WithoutAMainWindowNothingIsSent) {

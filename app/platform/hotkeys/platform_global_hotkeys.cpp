@@ -6,9 +6,6 @@
 
 #include <stdexcept>
 
-#ifdef Q_OS_WIN
-#include "app/platform/hotkeys/win_hotkey_grabber.h"
-#endif
 #ifdef TARVEX_HAVE_X11
 #include "app/platform/hotkeys/x11_hotkey_grabber.h"
 
@@ -36,9 +33,6 @@ private:
 }  // namespace
 
 std::unique_ptr<GlobalHotkeys> makePlatformGlobalHotkeys() {
-#ifdef Q_OS_WIN
-    return std::make_unique<NativeHotkeyFacility>(std::make_unique<WinHotkeyGrabber>());
-#else
 #ifdef TARVEX_HAVE_X11
     if (qGuiApp && QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
@@ -47,7 +41,6 @@ std::unique_ptr<GlobalHotkeys> makePlatformGlobalHotkeys() {
     }
 #endif
     return std::make_unique<UnsupportedGlobalHotkeys>(QGuiApplication::platformName());
-#endif
 }
 
 }  // namespace tarvex

@@ -6,8 +6,9 @@
 
 namespace tarvex {
 
-// The global hotkeys of the platform the program runs on: RegisterHotKey on Windows, key grabs
-// on X11. Elsewhere (Wayland, the offscreen platform) every registration is refused.
+// The global hotkeys of the platform the program runs on when the host brings none: key grabs on
+// X11 (the Windows host brings its RegisterHotKey grabber). Elsewhere (Wayland, the offscreen
+// platform) every registration is refused.
 std::unique_ptr<GlobalHotkeys> makePlatformGlobalHotkeys();
 
 }  // namespace tarvex

@@ -1,6 +1,7 @@
 #include "windows_microphone_consent.h"
 
-#include <QSettings>
+#include "app/platform/microphone/win_registry.h"
+#include "app/platform/this_platform.h"
 
 namespace tarvex {
 
@@ -27,14 +28,15 @@ bool windowsMicrophoneConsentGranted(const RegistryStringReader& read) {
 }
 
 bool systemMicrophoneConsentGranted() {
-#ifdef Q_OS_WIN
-    return windowsMicrophoneConsentGranted([](const QString& keyPath, const QString& name) {
-        QSettings key(keyPath, QSettings::Registry64Format);
-        return key.value(name).toString();
-    });
-#else
-    return true;
-#endif
+    // Compiled on every system; the registry reader exists only in the Windows build.
+    if constexpr (kThisPlatform == Platform::windows) {
+        return windowsMicrophoneConsentGranted([](const QString& keyPath, const QString& name) {
+            const auto value = readRegistryString(keyPath.toStdWString(), name.toStdWString());
+            return value ? QString::fromStdWString(*value) : QString();
+        });
+    } else {
+        return true;
+    }
 }
 
 }  // namespace tarvex

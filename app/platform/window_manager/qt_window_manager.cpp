@@ -12,7 +12,8 @@
 
 namespace tarvex {
 
-QtWindowManager::QtWindowManager(QWidget* window) : window_(window) {
+QtWindowManager::QtWindowManager(QWidget* window, Platform platform)
+    : window_(window), platform_(platform) {
     if (window) window->installEventFilter(this);
 }
 
@@ -83,12 +84,12 @@ void QtWindowManager::applyOptions(const WindowOptions& o) {
     }
     if (o.skipTaskbar) {
         skipTaskbar_ = true;
-#ifdef Q_OS_WIN
-        // Tool windows have no taskbar button on Windows.
-        setFlag(Qt::Tool, true);
-#else
-        if (w.isVisible()) x11::setSkipTaskbar(w, true);
-#endif
+        if (platform_ == Platform::windows) {
+            // Tool windows have no taskbar button on Windows.
+            setFlag(Qt::Tool, true);
+        } else if (w.isVisible()) {
+            x11::setSkipTaskbar(w, true);
+        }
     }
 }
 
@@ -139,10 +140,9 @@ void QtWindowManager::restore() {
 
 void QtWindowManager::show() {
     QWidget& w = window();
-#ifndef Q_OS_WIN
     // Put in place before mapping, so the window manager never lists the window.
-    if (skipTaskbar_ && !w.isVisible()) x11::setSkipTaskbar(w, true);
-#endif
+    if (platform_ != Platform::windows && skipTaskbar_ && !w.isVisible())
+        x11::setSkipTaskbar(w, true);
     w.show();
     w.raise();
     w.activateWindow();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/this_platform.h"
 #include "app/platform/window_manager/window_manager.h"
 
 #include <QObject>
@@ -11,7 +12,9 @@ namespace tarvex {
 // The window manager over one top-level QWidget.
 class QtWindowManager final : public QObject, public WindowManager {
 public:
-    explicit QtWindowManager(QWidget* window);
+    // `platform` decides how a window stays off the taskbar (a tool window on Windows, a window
+    // manager hint elsewhere).
+    explicit QtWindowManager(QWidget* window, Platform platform = kThisPlatform);
 
     void ensureInitialized() override {}
     void waitUntilReadyToShow(WindowOptions options,
@@ -45,6 +48,7 @@ private:
     void setFlag(Qt::WindowType flag, bool on);
 
     QPointer<QWidget> window_;
+    Platform platform_;
     bool skipTaskbar_ = false;
     bool preventClose_ = false;
     std::function<void(WindowEvent)> listener_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/url_opener/system_settings_address.h"
 #include "app/ui/windows/pdf_file_dialog.h"
 #include "app/windowing/main_window_calls.h"
 #include "app/windowing/window_args.h"
@@ -31,13 +32,8 @@ struct SubwindowBodyContext {
     std::function<void(const QString& text)> copyToClipboard;
     // The system's file dialog by default.
     std::function<std::optional<PickedFile>(QWidget* parent, const QString& caption)> pickPdf;
-    // Whether the system has the privacy pages the settings window links to (only Windows does;
-    // elsewhere those buttons would do nothing).
-#ifdef Q_OS_WIN
-    bool systemPrivacyPages = true;
-#else
-    bool systemPrivacyPages = false;
-#endif
+    // Whether the system has the privacy pages the settings window links to.
+    bool systemPrivacyPages = hasSystemPrivacyPages(kThisPlatform);
 };
 
 // The screen of one subwindow kind inside the common frame. It reads only the state snapshot the

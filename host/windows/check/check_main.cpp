@@ -1,6 +1,11 @@
 // Uses every entry point of the Windows sources so the link needs each definition and import.
 // The constant checks pin the byte layouts that Windows interprets; the program is never run.
 #include "app/platform/hotkeys/win_hotkey_grabber.h"
+#include "app/platform/microphone/win_registry.h"
+#include "app/platform/url_opener/system_settings_address.h"
+#include "common/unix_signal_quit.h"
+#include "host/backends/native_backend_set.h"
+#include "host/process_start.h"
 #include "host/windows/win_capture_protection.h"
 #include "host/windows/win_process_setup.h"
 #include "host/windows/win_text_insertion.h"
@@ -16,6 +21,8 @@ static_assert(th::argbToAbgr(0x80112233u) == 0x80332211u);
 static_assert(th::argbToAbgr(0x00FF0000u) == 0x000000FFu);
 static_assert(th::argbToAbgr(0xFF0000FFu) == 0xFFFF0000u);
 
+static_assert(tarvex::kThisPlatform == tarvex::Platform::windows);
+
 static_assert(th::windowsBuildExcludesFromCapture(10, 0, 19041));
 static_assert(!th::windowsBuildExcludesFromCapture(10, 0, 18363));
 
@@ -29,7 +36,17 @@ static_assert(keyEvent(kChord[1], 0x56, 0));
 static_assert(keyEvent(kChord[2], 0x56, KEYEVENTF_KEYUP));
 static_assert(keyEvent(kChord[3], 0x11, KEYEVENTF_KEYUP));
 
-int main() {
+int main(int argc, char** argv) {
+    const th::ProcessStart process(argc, argv);
+    tarvex::quitOnTerminationSignals();
+    const th::NativeBackendSet backends = th::nativeBackendSet();
+    const bool complete = backends.captureProtection && backends.textInsertion &&
+                          backends.nativeAcrylic && backends.decorateWindow &&
+                          backends.redecorationTarget && backends.loopbackDevice &&
+                          backends.hotkeyGrabber;
+    const auto consent = tarvex::readRegistryString(L"HKEY_CURRENT_USER\\Software", L"Value");
+    const auto settings = tarvex::systemSettingsAddress("microphone", tarvex::kThisPlatform);
+
     th::attachParentConsole();
     th::ComApartment apartment;
     const auto arguments = th::commandLineArgumentsUtf8();
@@ -70,8 +87,9 @@ int main() {
         !loopback->nextPacketSize(pending) && pending && !loopback->readPacket(packet))
         loopback->releasePacket(packet.frames);
     loopback->close();
-    return apartment.initialized() && acrylic && !themeTarget && affinity && !arguments.empty() &&
-                   canExclude && noRepeat && refusal.empty() && pressed
+    return complete && consent && settings && !process.arguments().empty() &&
+                   apartment.initialized() && acrylic && !themeTarget && affinity &&
+                   !arguments.empty() && canExclude && noRepeat && refusal.empty() && pressed
                ? 0
                : 1;
 }
