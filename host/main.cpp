@@ -6,8 +6,8 @@
 #include "common/unix_signal_quit.h"
 #include "common/version.h"
 #include "host/host_runtime.h"
-#include "host/process_start.h"
-#include "host/sign_in_handover.h"
+#include "host/start/process_start.h"
+#include "host/start/sign_in_handover.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "host/process_start.h"
+#include "host/start/process_start.h"
 
-#include "host/sign_in_handover.h"
+#include "host/start/sign_in_handover.h"
 
 namespace tarvex::host {
 

@@ -1,4 +1,4 @@
-#include "host/process_start.h"
+#include "host/start/process_start.h"
 
 #include "host/windows/win_process_setup.h"
 

@@ -4,8 +4,8 @@
 //   how many arguments were changed, the command line's arguments joined by '\n' (after
 //   "cmdline:"), the token kept, whether the environment variable is still set.
 #include "app/server_link/deep_link_token.h"
-#include "host/process_start.h"
-#include "host/sign_in_handover.h"
+#include "host/start/process_start.h"
+#include "host/start/sign_in_handover.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // A sign-in token handed to the program on its command line or in its environment is kept for
 // the start and is gone from what other processes can read.
-#include "host/sign_in_handover.h"
+#include "host/start/sign_in_handover.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The settings window's screen against a probe main window.
-#include "app/platform/this_platform.h"
+#include "app/platform/system/this_platform.h"
 #include "app/ui/widgets/audio_meter_row.h"
 #include "app/ui/widgets/choice_popup.h"
 #include "app/ui/widgets/expandable_settings_block.h"

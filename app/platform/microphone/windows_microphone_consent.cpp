@@ -1,7 +1,7 @@
 #include "windows_microphone_consent.h"
 
 #include "app/platform/microphone/win_registry.h"
-#include "app/platform/this_platform.h"
+#include "app/platform/system/this_platform.h"
 
 namespace tarvex {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/platform/this_platform.h"
+#include "app/platform/system/this_platform.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 #include "app/platform/url_opener/system_settings_address.h"
 #include "common/unix_signal_quit.h"
 #include "host/backends/native_backend_set.h"
-#include "host/process_start.h"
+#include "host/start/process_start.h"
 #include "host/windows/win_capture_protection.h"
 #include "host/windows/win_process_setup.h"
 #include "host/windows/win_text_insertion.h"

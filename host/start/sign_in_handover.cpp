@@ -1,4 +1,4 @@
-#include "sign_in_handover.h"
+#include "host/start/sign_in_handover.h"
 
 #include "app/server_link/deep_link_token.h"
 
