@@ -43,7 +43,7 @@ struct InterviewServices {
     VoiceSettingsStore* voiceSettings = nullptr;
     const TextInsertionService* textInsertion = nullptr;
     PromptSourcesClient* promptSources = nullptr;
-    // Puts text on the system clipboard.
+    // Where copied text goes (the window's clipboard); nothing is copied when empty.
     std::function<void(const QString&)> copyToClipboard;
     // Monotonic milliseconds for the mixing pipeline.
     std::function<qint64()> chunkClock;
