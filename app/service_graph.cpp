@@ -73,6 +73,7 @@ ServiceGraph::ServiceGraph(WindowInstance& instance, QObject* parent)
     };
     session.promptSources = promptSources_.get();
     session.urlOpener = urlOpener_.get();
+    session.copyToClipboard = instance.copyToClipboard();
     viewModel_ = std::make_unique<InterviewViewModel>(std::move(session));
 
     globalHotkeys_ =

@@ -2,6 +2,7 @@
 
 #include "app/main.h"
 #include "app/platform/channels/messenger.h"
+#include "app/platform/clipboard/system_clipboard.h"
 #include "app/platform/screen/qt_screen_info.h"
 #include "app/platform/window_manager/instance_window.h"
 #include "app/platform/window_manager/qt_window_manager.h"
@@ -30,6 +31,7 @@ WindowInstance::WindowInstance(std::optional<WindowId> id, ProcessContext contex
       ttsSettingsStore_(std::make_unique<TtsSettingsStore>(context_.preferences)),
       captureProtection_(std::make_unique<CaptureProtectionService>(messenger_)),
       textInsertion_(std::make_unique<TextInsertionService>(messenger_)),
+      copyToClipboard_(&copyToSystemClipboard),
       localization_(new LocalizationService(context_.preferences,
                                             &LocalizationService::systemUiLocaleName,
                                             TranslationCatalogue::builtIn(), this)) {

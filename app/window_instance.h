@@ -84,6 +84,8 @@ public:
     TtsSettingsStore& ttsSettingsStore() const { return *ttsSettingsStore_; }
     CaptureProtectionService& captureProtection() const { return *captureProtection_; }
     TextInsertionService& textInsertion() const { return *textInsertion_; }
+    // Where this window's screens and session put copied text: the system clipboard.
+    const std::function<void(const QString&)>& copyToClipboard() const { return copyToClipboard_; }
     LocalizationService& localization() const { return *localization_; }
     WindowManager& windowManager() const;
     ScreenInfo& screen() const;
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<TtsSettingsStore> ttsSettingsStore_;
     std::unique_ptr<CaptureProtectionService> captureProtection_;
     std::unique_ptr<TextInsertionService> textInsertion_;
+    std::function<void(const QString&)> copyToClipboard_;
     LocalizationService* localization_ = nullptr;
     std::optional<WindowArgs> windowArgs_;
 };

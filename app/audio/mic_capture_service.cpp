@@ -1,6 +1,7 @@
 #include "mic_capture_service.h"
 
 #include "app/support/log_categories.h"
+#include "app/support/scoped_flag.h"
 #include "app/support/state_error.h"
 
 #include <QDebug>
@@ -22,23 +23,6 @@ void logUncaughtError(std::exception_ptr error) {
         qCWarning(lcAudio).noquote() << "[mic_capture] stream error: unknown error";
     }
 }
-
-// Clears the starting mark however the start ends, unless the service is gone.
-class StartingMark {
-public:
-    StartingMark(QPointer<MicCaptureService> service, bool& flag) : service_(service), flag_(flag) {
-        flag_ = true;
-    }
-    ~StartingMark() {
-        if (service_) flag_ = false;
-    }
-    StartingMark(const StartingMark&) = delete;
-    StartingMark& operator=(const StartingMark&) = delete;
-
-private:
-    QPointer<MicCaptureService> service_;
-    bool& flag_;
-};
 
 }  // namespace
 
@@ -69,7 +53,7 @@ QCoro::Task<> MicCaptureService::start(ChunkCallback onChunk, VoiceSettingsSnaps
                                        StreamErrorCallback onStreamError) {
     if (running_ || starting_) co_return;
     QPointer<MicCaptureService> self(this);
-    StartingMark starting(self, starting_);
+    const ScopedFlag<MicCaptureService> starting(self, &MicCaptureService::starting_);
     const quint64 ticket = generation_;
 
     const bool allowed = co_await ensurePermission();

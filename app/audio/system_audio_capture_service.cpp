@@ -2,6 +2,7 @@
 
 #include "app/support/exception_text.h"
 #include "app/support/log_categories.h"
+#include "app/support/scoped_flag.h"
 #include "app/support/state_error.h"
 
 #include <QDebug>
@@ -37,24 +38,6 @@ void deliverEvent(const Value& event, const SystemAudioCaptureService::ChunkCall
     onChunk(std::move(bytes));
 }
 
-// Clears the starting mark however the start ends, unless the service is gone.
-class StartingMark {
-public:
-    StartingMark(QPointer<SystemAudioCaptureService> service, bool& flag)
-        : service_(service), flag_(flag) {
-        flag_ = true;
-    }
-    ~StartingMark() {
-        if (service_) flag_ = false;
-    }
-    StartingMark(const StartingMark&) = delete;
-    StartingMark& operator=(const StartingMark&) = delete;
-
-private:
-    QPointer<SystemAudioCaptureService> service_;
-    bool& flag_;
-};
-
 }  // namespace
 
 SystemAudioCaptureService::SystemAudioCaptureService(Messenger* messenger, QObject* parent)
@@ -75,7 +58,8 @@ QCoro::Task<> SystemAudioCaptureService::start(ChunkCallback onChunk, double chu
         throw StateError(QStringLiteral("Invalid chunk duration: %1 s").arg(chunkDurationSeconds));
 
     QPointer<SystemAudioCaptureService> self(this);
-    StartingMark starting(self, starting_);
+    const ScopedFlag<SystemAudioCaptureService> starting(self,
+                                                         &SystemAudioCaptureService::starting_);
     const quint64 ticket = generation_;
 
     startStreamError_ = nullptr;

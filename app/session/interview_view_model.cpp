@@ -4,9 +4,7 @@
 #include "app/server_link/tarvex_ws_client.h"
 #include "app/session/interview_texts.h"
 
-#include <QClipboard>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QUuid>
 
 #include <memory>
@@ -22,10 +20,7 @@ QString appModeName(AppMode mode) {
 namespace {
 
 InterviewServices withDefaults(InterviewServices s) {
-    if (!s.copyToClipboard)
-        s.copyToClipboard = [](const QString& text) {
-            if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-        };
+    if (!s.copyToClipboard) s.copyToClipboard = [](const QString&) {};
     if (!s.chunkClock) {
         auto timer = std::make_shared<QElapsedTimer>();
         timer->start();

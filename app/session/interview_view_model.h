@@ -44,7 +44,7 @@ struct InterviewServices {
     // it nothing is pasted and the text goes to the clipboard.
     std::function<QCoro::Task<bool>(QString)> pasteText;
     PromptSourcesClient* promptSources = nullptr;
-    // Puts text on the system clipboard.
+    // Where copied text goes (the window's clipboard); nothing is copied when empty.
     std::function<void(const QString&)> copyToClipboard;
     // Monotonic milliseconds for the mixing pipeline.
     std::function<qint64()> chunkClock;

@@ -6,6 +6,8 @@
 #include "app/preferences/tts_settings_store.h"
 #include "app/server_link/auth_token_store.h"
 #include "app/service_graph.h"
+#include "app/session/interview_view_model.h"
+#include "app/ui/overlay/overlay_page.h"
 #include "app/ui/windows/subwindow_app.h"
 #include "app/ui/windows/tarvex_app.h"
 #include "host/backends/recording_backends.h"
@@ -17,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -162,6 +166,25 @@ TEST_F(HostFixture, ClosingTheMainWindowHidesItAndKeepsItsServices) {
     const Value state = await(runtime->facility().invokeMethod(0, "tarvex.get_state", {}));
     ASSERT_TRUE(state.isString());
     EXPECT_TRUE(state.toString().startsWith(R"({"isSignedIn":)"));
+}
+
+// The screens take their clipboard from the window they run in; none has one of its own.
+TEST_F(HostFixture, TheMainWindowCopiesToTheSystemClipboard) {
+    HostRuntime& h = host();
+    ASSERT_TRUE(h.createMainWindow());
+    TarvexApp* root = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        root = qobject_cast<TarvexApp*>(h.instance(0)->window()->content());
+        return root != nullptr;
+    }));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    clipboard->setText(QStringLiteral("before"));
+
+    root->services().viewModel().onError(QStringLiteral("Server unreachable"), std::nullopt);
+    tarvex::test::drainEvents();
+    root->overlay()->copyButton()->click();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Server unreachable"));
 }
 
 TEST_F(HostFixture, SubwindowsAreSeparateInstancesWithTheirOwnRootAndChannels) {

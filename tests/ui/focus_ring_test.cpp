@@ -114,6 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
                     b->setLabel(QStringLiteral("Interview"));
                     return b;
                 }},
+        Control{"segmentPill",
+                [](QWidget* p) {
+                    auto* b = new SettingsSegmentButton(SettingsSegmentButton::Look::pill, p);
+                    b->setLabel(QStringLiteral("Female"));
+                    return b;
+                }},
         Control{"select",
                 [](QWidget* p) {
                     auto* s = new SettingsSelect(p);

@@ -303,7 +303,7 @@ TEST_P(OverlayCloses, StopsEverythingClosesTheSubwindowsAndHides) {
 
     EXPECT_FALSE(o.rig.vm->isInterviewActive());
     EXPECT_EQ(o.rig.vm->additionalQuestionText(), QString());
-    EXPECT_TRUE(o.received[settings].contains(QString::fromLatin1(calls::kWindowClose)));
+    EXPECT_TRUE(o.methods(settings).contains(QString::fromLatin1(calls::kWindowClose)));
     EXPECT_FALSE(o.mainWindow.visible);
     EXPECT_EQ(o.quits, 0) << "with a tray to come back from, closing only hides";
 }

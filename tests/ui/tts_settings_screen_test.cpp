@@ -1,6 +1,6 @@
 // The speech output window's screen against a probe main window.
 #include "app/main.h"
-#include "app/ui/widgets/seg_btn.h"
+#include "app/ui/widgets/settings_segment_button.h"
 #include "app/ui/widgets/step_slider_row.h"
 #include "app/ui/widgets/toggle_switch.h"
 #include "app/ui/windows/subwindow_root.h"

@@ -15,6 +15,7 @@
 #include "tests/support/fake_speech_synthesizer.h"
 #include "tests/support/fake_url_opener.h"
 #include "tests/support/interview_session_rig.h"
+#include "tests/support/probe_windows.h"
 #include "tests/support/timer_hub.h"
 
 #include <gtest/gtest.h>
@@ -28,51 +29,14 @@ using namespace tarvex::test;
 
 namespace {
 
-struct Received {
-    QString method;
-    Value argument;
-};
-
-struct WindowsFixture : ::testing::Test {
+struct WindowsFixture : ::testing::Test, ProbeWindows {
     WindowsFixture() {
         mainWindow.setPosition(QPoint(500, 100));
         mainWindow.resizeTo(QSize(380, 700));
         screen.display = DisplayInfo{QSize(1920, 1080), QSize(1920, 1040), QPoint(0, 0)};
         mainWindow.journal.entries.clear();
-        facility = std::make_unique<MultiWindowFacility>(
-            [this](WindowId id, const QString&) -> MultiWindowFacility::CreatedWindow {
-                auto* widget = new QWidget;
-                if (id != 0) {
-                    if (lateHandlers)
-                        starting.push_back(id);
-                    else
-                        installProbe(id);
-                }
-                return {widget, std::unique_ptr<QObject>(widget)};
-            });
-        EXPECT_TRUE(facility->createWindow(QStringLiteral("{}")).has_value());  // the main one
-
-        auto synthesizer = std::make_unique<FakeSpeechSynthesizer>();
-        synth = synthesizer.get();
-        tts = std::make_unique<TtsService>(std::move(synthesizer));
-        await(hotkeys.init());
-        await(ttsStore.init());
-
-        MultiWindowServices s;
-        s.facility = facility.get();
-        s.mainWindow = &mainWindow;
-        s.screen = &screen;
-        s.localization = &localization;
-        s.tokens = &rig.tokens;
-        s.voiceSettings = rig.voiceStore.get();
-        s.hotkeys = &hotkeys;
-        s.ttsSettings = &ttsStore;
-        s.tts = tts.get();
-        s.urlOpener = &opener;
-        s.currentWindowId = [] { return std::optional<WindowId>(0); };
-        s.makeTimer = [this] { return std::make_unique<TimerHub::Timer>(timers); };
-        s.nowMs = [this] { return nowMs; };
-        service = std::make_unique<MultiWindowService>(std::move(s));
+        service =
+            std::make_unique<MultiWindowService>(windowServices(timers, [this] { return nowMs; }));
 
         MainWindowCallHandler::Services h;
         h.auth = nullptr;
@@ -85,14 +49,6 @@ struct WindowsFixture : ::testing::Test {
         });
     }
 
-    // A probe that records every call the subwindow receives.
-    void installProbe(WindowId id) {
-        facility->setMethodHandler(
-            id, [this, id](QString method, Value argument) -> QCoro::Task<Value> {
-                received[id].push_back({method, argument});
-                co_return Value(calls::kOk);
-            });
-    }
     // Attaches the model and learns the main window's id; the prewarm stays pending.
     void start() {
         service->attachViewModel(rig.vm.get());
@@ -100,13 +56,6 @@ struct WindowsFixture : ::testing::Test {
     }
     Value call(const char* method, Value argument = {}) {
         return await(facility->invokeMethod(0, QString::fromLatin1(method), std::move(argument)));
-    }
-    QStringList methods(WindowId id) const {
-        QStringList out;
-        const auto it = received.find(id);
-        if (it == received.end()) return out;
-        for (const Received& r : it->second) out << r.method;
-        return out;
     }
     WindowId idOf(WindowKind kind) const {
         const auto c = service->controller(kind);
@@ -127,24 +76,8 @@ struct WindowsFixture : ::testing::Test {
         EXPECT_TRUE(timers.settle([this] { drain(); })) << "work kept re-arming its timers";
     }
 
-    InterviewSessionRig rig;
-    Journal journal;
-    FakeWindowManager mainWindow{journal};
-    FakeScreenInfo screen;
-    HotkeySettingsStore hotkeys{rig.preferences};
-    TtsSettingsStore ttsStore{rig.preferences};
-    LocalizationService localization{rig.preferences, [] { return QStringLiteral("en-US"); }};
-    FakeUrlOpener opener;
-    FakeSpeechSynthesizer* synth = nullptr;
-    std::unique_ptr<TtsService> tts;
     TimerHub timers;
     qint64 nowMs = 0;
-    std::map<WindowId, std::vector<Received>> received;
-    // When set, new subwindows take calls only once the test installs their probe, as real ones
-    // do after their start-up.
-    bool lateHandlers = false;
-    std::vector<WindowId> starting;
-    std::unique_ptr<MultiWindowFacility> facility;
     std::unique_ptr<MultiWindowService> service;
     std::unique_ptr<MainWindowCallHandler> handler;
 };

@@ -21,9 +21,7 @@
 #include "app/ui/widgets/tiny_action_button.h"
 #include "app/windowing/multi_window_service.h"
 
-#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -72,12 +70,6 @@ OverlayPage::OverlayPage(OverlayServices services, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     if (!services_.makeTimer)
         services_.makeTimer = [] { return std::make_unique<QtOneShotTimer>(); };
-    if (!services_.copyToClipboard) {
-        services_.copyToClipboard = [](const QString& text) {
-            if (QClipboard* clipboard = QGuiApplication::clipboard())
-                clipboard->setText(text, QClipboard::Clipboard);
-        };
-    }
     buildLayout();
     connectControls();
     if (services_.model)
@@ -343,7 +335,7 @@ QCoro::Task<> OverlayPage::handleEscapeOrClose() {
 
 void OverlayPage::copyToClipboard(const QString& text) {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) return;
+    if (trimmed.isEmpty() || !services_.copyToClipboard) return;
     try {
         services_.copyToClipboard(trimmed);
     } catch (...) {

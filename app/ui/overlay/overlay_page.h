@@ -49,7 +49,7 @@ struct OverlayServices {
     LocalizationService* localization = nullptr;
     // The main window's own window: drag, hide, size.
     WindowManager* window = nullptr;
-    // The system clipboard when empty.
+    // Where copied text goes (the window's clipboard); nothing is copied when empty.
     std::function<void(const QString&)> copyToClipboard;
     // Real timers when empty.
     std::function<std::unique_ptr<OneShotTimer>()> makeTimer;

@@ -8,23 +8,73 @@
 namespace tarvex::ui {
 
 namespace {
-constexpr int kPadding = 10;
-constexpr qreal kRadius = 10.0;
+
+// What the two looks differ in.
+struct LookStyle {
+    int height;
+    int padding;
+    // Corner radius; 0: fully rounded (half the frame's height, as laid out).
+    qreal radius;
+    // 0: the widget's own font size.
+    int labelPixelSize;
+    QFont::Weight idleWeight;
+    // Whether the width is measured with the selected (bold) label.
+    bool widthAtBold;
+    QSizePolicy::Policy horizontalPolicy;
+    QColor selectedFill;
+    QColor selectedBorder;
+    QColor idleFill;
+    QColor downFill;
+    QColor hoverFill;
+};
+
+LookStyle styleOf(SettingsSegmentButton::Look look) {
+    if (look == SettingsSegmentButton::Look::pill)
+        return {SettingsSegmentButton::kPillHeight,
+                12,
+                0.0,
+                12,
+                QFont::Normal,
+                true,
+                QSizePolicy::Preferred,
+                QColor(0, 0, 0, 22),
+                QColor(0, 0, 0, 70),
+                QColor(255, 255, 255, 120),
+                QColor(0, 0, 0, 34),
+                QColor(255, 255, 255, 220)};
+    return {SettingsSegmentButton::kHeight,
+            10,
+            10.0,
+            0,
+            QFont::Medium,
+            false,
+            QSizePolicy::Expanding,
+            theme::Tones::selectedFill(),
+            theme::Tones::selectedBorder(),
+            QColor(255, 255, 255, 150),
+            QColor(0, 0, 0, 38),
+            QColor(255, 255, 255, 225)};
+}
+
 }  // namespace
 
-SettingsSegmentButton::SettingsSegmentButton(QWidget* parent) : QAbstractButton(parent) {
+SettingsSegmentButton::SettingsSegmentButton(QWidget* parent)
+    : SettingsSegmentButton(Look::segment, parent) {}
+
+SettingsSegmentButton::SettingsSegmentButton(Look look, QWidget* parent)
+    : QAbstractButton(parent), look_(look) {
     focus_ring::track(this);
     setObjectName(QStringLiteral("SettingsSegmentButton"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(kHeight);
+    const LookStyle style = styleOf(look_);
+    setSizePolicy(style.horizontalPolicy, QSizePolicy::Fixed);
+    setFixedHeight(style.height);
 }
 
 void SettingsSegmentButton::setLabel(const QString& label) {
     if (label == text()) return;
     setText(label);
-    setToolTip(QString());
     updateGeometry();
     update();
 }
@@ -35,47 +85,56 @@ void SettingsSegmentButton::setSelected(bool selected) {
     update();
 }
 
-QFont SettingsSegmentButton::labelFont() const {
+QFont SettingsSegmentButton::labelFont(bool selected) const {
+    const LookStyle style = styleOf(look_);
     QFont f = font();
-    f.setWeight(selected_ ? QFont::DemiBold : QFont::Medium);
+    if (style.labelPixelSize > 0) f.setPixelSize(style.labelPixelSize);
+    f.setWeight(selected ? QFont::DemiBold : style.idleWeight);
     return f;
 }
 
 QString SettingsSegmentButton::shownLabel() const {
-    return QFontMetrics(labelFont())
-        .elidedText(text(), Qt::ElideRight, qMax(0, width() - 2 * kPadding));
+    const int padding = styleOf(look_).padding;
+    return QFontMetrics(labelFont(selected_))
+        .elidedText(text(), Qt::ElideRight, qMax(0, width() - 2 * padding));
 }
 
 QSize SettingsSegmentButton::sizeHint() const {
-    return {2 * kPadding + QFontMetrics(labelFont()).horizontalAdvance(text()) + 2, kHeight};
+    const LookStyle style = styleOf(look_);
+    const QFont measured = labelFont(style.widthAtBold || selected_);
+    return {2 * style.padding + QFontMetrics(measured).horizontalAdvance(text()) + 2, style.height};
 }
 
 QSize SettingsSegmentButton::minimumSizeHint() const {
-    return {2 * kPadding + QFontMetrics(labelFont()).horizontalAdvance(QStringLiteral("M…")),
-            kHeight};
+    const LookStyle style = styleOf(look_);
+    return {2 * style.padding +
+                QFontMetrics(labelFont(selected_)).horizontalAdvance(QStringLiteral("M…")),
+            style.height};
 }
 
 void SettingsSegmentButton::paintEvent(QPaintEvent*) {
+    const LookStyle style = styleOf(look_);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled()) p.setOpacity(0.5);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill = selected_ ? theme::Tones::selectedFill() : QColor(255, 255, 255, 150);
+    const qreal radius = style.radius > 0 ? style.radius : frame.height() / 2;
+    QColor fill = selected_ ? style.selectedFill : style.idleFill;
     if (isEnabled() && isDown())
-        fill = QColor(0, 0, 0, 38);
+        fill = style.downFill;
     else if (isEnabled() && underMouse() && !selected_)
-        fill = QColor(255, 255, 255, 225);
+        fill = style.hoverFill;
     p.setBrush(fill);
-    p.setPen(QPen(selected_ ? theme::Tones::selectedBorder() : theme::Tones::outline(), 1.0));
-    p.drawRoundedRect(frame, kRadius, kRadius);
+    p.setPen(QPen(selected_ ? style.selectedBorder : theme::Tones::outline(), 1.0));
+    p.drawRoundedRect(frame, radius, radius);
     if (focus_ring::shown(*this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(theme::Tones::blue(), 1.5));
-        p.drawRoundedRect(frame.adjusted(1, 1, -1, -1), kRadius - 1, kRadius - 1);
+        p.drawRoundedRect(frame.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
     p.setPen(theme::Tones::text());
-    p.setFont(labelFont());
-    p.drawText(rect().adjusted(kPadding, 0, -kPadding, 0), Qt::AlignCenter, shownLabel());
+    p.setFont(labelFont(selected_));
+    p.drawText(rect().adjusted(style.padding, 0, -style.padding, 0), Qt::AlignCenter, shownLabel());
 }
 
 }  // namespace tarvex::ui

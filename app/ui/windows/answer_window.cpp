@@ -8,8 +8,6 @@
 #include "app/ui/widgets/toggle_switch.h"
 #include "app/ui/windows/body_support.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -105,11 +103,7 @@ void AnswerBody::setTextSize(double size) {
 void AnswerBody::copyToClipboard(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) return;
-    if (context().copyToClipboard) {
-        context().copyToClipboard(trimmed);
-    } else if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(trimmed, QClipboard::Clipboard);
-    }
+    if (context().copyToClipboard) context().copyToClipboard(trimmed);
 }
 
 QCoro::Task<> AnswerBody::pasteOrCopyAnswer(QString text) {

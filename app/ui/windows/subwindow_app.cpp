@@ -38,10 +38,12 @@ TarvexSubWindowApp::TarvexSubWindowApp(WindowInstance& instance, WindowArgs args
     services.ownId = instance.id();
     // The answer window pastes through this window's text-insertion channel to the host.
     TextInsertionService* insertion = &instance.textInsertion();
-    services.makeBody = [insertion](ui::SubwindowBodyContext context) {
+    services.makeBody = [insertion,
+                         copy = instance.copyToClipboard()](ui::SubwindowBodyContext context) {
         context.pasteTextAtCursor = [insertion](QString text) {
             return insertion->pasteTextAtCursor(std::move(text));
         };
+        context.copyToClipboard = copy;
         return ui::bodyFor(context);
     };
     root_ = new ui::SubwindowRoot(std::move(services), args_, this);

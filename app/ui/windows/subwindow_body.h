@@ -28,7 +28,7 @@ struct SubwindowBodyContext {
     // The window's desktop services; each has a default when empty. Types text into the
     // application the user works in and tells whether it was sent (none: never sent).
     std::function<QCoro::Task<bool>(QString text)> pasteTextAtCursor;
-    // The system clipboard by default.
+    // Where copied text goes (the window's clipboard); nothing is copied when empty.
     std::function<void(const QString& text)> copyToClipboard;
     // The system's file dialog by default.
     std::function<std::optional<PickedFile>(QWidget* parent, const QString& caption)> pickPdf;

@@ -38,6 +38,7 @@ TarvexApp::TarvexApp(WindowInstance& instance, QWidget* parent)
     services.windows = &graph_->windows();
     services.localization = &graph_->localization();
     services.window = &instance.windowManager();
+    services.copyToClipboard = instance.copyToClipboard();
     TrayService* tray = &graph_->tray();
     services.trayAvailable = [tray] { return tray->trayAvailable(); };
     services.quit = [tray] { return tray->quit(); };

@@ -2,7 +2,7 @@
 
 #include "app/localization/localization_service.h"
 #include "app/ui/widgets/scroll_column.h"
-#include "app/ui/widgets/seg_btn.h"
+#include "app/ui/widgets/settings_segment_button.h"
 #include "app/ui/widgets/step_slider_row.h"
 #include "app/ui/widgets/toggle_switch.h"
 #include "app/ui/windows/body_support.h"
@@ -79,8 +79,8 @@ TtsSettingsBody::TtsSettingsBody(SubwindowBodyContext context, QWidget* parent)
       enabledTitle_(new QLabel),
       enabled_(new ToggleSwitch),
       genderTitle_(new QLabel),
-      male_(new SegBtn),
-      female_(new SegBtn),
+      male_(new SettingsSegmentButton(SettingsSegmentButton::Look::pill)),
+      female_(new SettingsSegmentButton(SettingsSegmentButton::Look::pill)),
       voiceHeading_(new QLabel),
       noVoices_(new QLabel(QStringLiteral("—"))),
       voiceList_(new VoiceListPanel),

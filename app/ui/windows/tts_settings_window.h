@@ -10,7 +10,7 @@ class QLabel;
 
 namespace tarvex::ui {
 
-class SegBtn;
+class SettingsSegmentButton;
 class StepSliderRow;
 class ToggleSwitch;
 class VoiceListPanel;
@@ -49,8 +49,8 @@ public:
     TtsGender activeGender() const;
 
     ToggleSwitch* enabledSwitch() const { return enabled_; }
-    SegBtn* maleButton() const { return male_; }
-    SegBtn* femaleButton() const { return female_; }
+    SettingsSegmentButton* maleButton() const { return male_; }
+    SettingsSegmentButton* femaleButton() const { return female_; }
     QLabel* voiceHeading() const { return voiceHeading_; }
     QLabel* noVoicesLine() const { return noVoices_; }
     VoiceListPanel* voiceList() const { return voiceList_; }
@@ -82,8 +82,8 @@ private:
     QLabel* enabledTitle_;
     ToggleSwitch* enabled_;
     QLabel* genderTitle_;
-    SegBtn* male_;
-    SegBtn* female_;
+    SettingsSegmentButton* male_;
+    SettingsSegmentButton* female_;
     QLabel* voiceHeading_;
     QLabel* noVoices_;
     VoiceListPanel* voiceList_;
