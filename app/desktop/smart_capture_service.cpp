@@ -5,6 +5,7 @@
 #include "app/platform/window_manager/window_manager.h"
 #include "app/session/interview_texts.h"
 #include "app/session/interview_view_model.h"
+#include "app/support/best_effort.h"
 #include "app/support/exception_text.h"
 #include "app/support/log_categories.h"
 #include "app/support/try_await.h"
@@ -86,12 +87,10 @@ QCoro::Task<> SmartCaptureService::captureRegionAndRequestAnswer(SubwindowAction
     const RunningFlag runningFlag{self};
     const QString temporary = temporaryPath();
 
-    bool wasVisible = false;
-    try {
-        wasVisible = mainWindow_.isVisible();
-    } catch (...) {
-        wasVisible = false;
-    }
+    const bool wasVisible =
+        bestEffort(
+            "smart_capture.visible", [this] { return mainWindow_.isVisible(); }, lcDesktop)
+            .value_or(false);
     if (wasVisible) {
         try {
             mainWindow_.hide();

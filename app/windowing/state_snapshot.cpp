@@ -7,12 +7,14 @@
 #include "app/server_link/auth_token_store.h"
 #include "app/session/interview_view_model.h"
 #include "app/windowing/main_window_calls.h"
+#include "app/windowing/state_keys.h"
 
 namespace tarvex {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+namespace k = state_keys;
 
 std::string utf8(const QString& s) {
     return s.toStdString();
@@ -46,44 +48,44 @@ Json StateSnapshotEncoder::buildWithoutVoices(const StateSources& s) {
     Json out = Json::object();
     const InterviewViewModel* m = s.model;
     if (!m) return out;
-    out["isSignedIn"] = s.tokens && s.tokens->isSignedIn();
-    out["appMode"] = utf8(appModeName(m->appMode()));
-    out["isInterviewActive"] = m->isInterviewActive();
-    out["isWhisperDictationActive"] = m->isWhisperDictationActive();
-    out["isAnswerLoading"] = m->isAnswerLoading();
-    out["statusMessage"] = utf8(m->statusMessage());
-    out["errorMessage"] = optionalText(m->errorMessage());
-    out["selectedLanguage"] = utf8(m->selectedLanguage());
-    out["selectedModel"] = utf8(m->selectedModel());
-    out["selectedSTTModel"] = utf8(m->selectedSTTModel());
-    out["customPrompt"] = utf8(m->customPrompt());
-    out["systemAudioEnabled"] = m->systemAudioEnabled();
-    out["isSystemAudioActive"] = m->isSystemAudioActive();
-    out["additionalQuestionText"] = utf8(m->additionalQuestionText());
-    out["transcriptText"] = utf8(m->transcriptText());
-    out["currentQuestion"] = utf8(m->currentQuestion());
-    out["currentAnswer"] = utf8(m->currentAnswer());
-    out["lastAnswerModelUsed"] = utf8(m->lastAnswerModelUsed());
-    out["lastDictationText"] = utf8(m->lastDictationText());
+    out[k::kIsSignedIn] = s.tokens && s.tokens->isSignedIn();
+    out[k::kAppMode] = utf8(appModeName(m->appMode()));
+    out[k::kIsInterviewActive] = m->isInterviewActive();
+    out[k::kIsWhisperDictationActive] = m->isWhisperDictationActive();
+    out[k::kIsAnswerLoading] = m->isAnswerLoading();
+    out[k::kStatusMessage] = utf8(m->statusMessage());
+    out[k::kErrorMessage] = optionalText(m->errorMessage());
+    out[k::kSelectedLanguage] = utf8(m->selectedLanguage());
+    out[k::kSelectedModel] = utf8(m->selectedModel());
+    out[k::kSelectedSttModel] = utf8(m->selectedSTTModel());
+    out[k::kCustomPrompt] = utf8(m->customPrompt());
+    out[k::kSystemAudioEnabled] = m->systemAudioEnabled();
+    out[k::kIsSystemAudioActive] = m->isSystemAudioActive();
+    out[k::kAdditionalQuestionText] = utf8(m->additionalQuestionText());
+    out[k::kTranscriptText] = utf8(m->transcriptText());
+    out[k::kCurrentQuestion] = utf8(m->currentQuestion());
+    out[k::kCurrentAnswer] = utf8(m->currentAnswer());
+    out[k::kLastAnswerModelUsed] = utf8(m->lastAnswerModelUsed());
+    out[k::kLastDictationText] = utf8(m->lastDictationText());
     Json voice = Json::object();
-    voice["interview"] = m->interviewVoiceSettings().toJson();
-    voice["dictation"] = m->dictationVoiceSettings().toJson();
-    voice["lastAppliedInterview"] =
+    voice[k::kVoiceInterview] = m->interviewVoiceSettings().toJson();
+    voice[k::kVoiceDictation] = m->dictationVoiceSettings().toJson();
+    voice[k::kVoiceLastAppliedInterview] =
         lastApplied(s.voiceSettings, VoiceSettingsSnapshot::kInterviewMode);
-    voice["lastAppliedDictation"] =
+    voice[k::kVoiceLastAppliedDictation] =
         lastApplied(s.voiceSettings, VoiceSettingsSnapshot::kDictationMode);
-    out["voiceSettings"] = std::move(voice);
-    out["hotkeys"] = s.hotkeys ? jsonFromValue(Value(s.hotkeys->snapshot())) : Json::object();
+    out[k::kVoiceSettings] = std::move(voice);
+    out[k::kHotkeys] = s.hotkeys ? jsonFromValue(Value(s.hotkeys->snapshot())) : Json::object();
     Json sources = Json::object();
-    sources["resumeFileName"] = utf8(m->resumeFileName());
-    sources["resumeChars"] = m->resumeText().size();
-    sources["jobUrl"] = utf8(m->jobUrl());
-    sources["jobChars"] = m->jobText().size();
-    sources["isBusy"] = m->attachmentBusy();
-    sources["status"] = utf8(m->attachmentStatus());
-    sources["error"] = optionalText(m->attachmentError());
-    out["promptSources"] = std::move(sources);
-    out["tts"] = s.ttsSettings ? s.ttsSettings->readSnapshot().toJson() : Json::object();
+    sources[k::kResumeFileName] = utf8(m->resumeFileName());
+    sources[k::kResumeChars] = m->resumeText().size();
+    sources[k::kJobUrl] = utf8(m->jobUrl());
+    sources[k::kJobChars] = m->jobText().size();
+    sources[k::kSourcesBusy] = m->attachmentBusy();
+    sources[k::kSourcesStatus] = utf8(m->attachmentStatus());
+    sources[k::kSourcesError] = optionalText(m->attachmentError());
+    out[k::kPromptSources] = std::move(sources);
+    out[k::kTts] = s.ttsSettings ? s.ttsSettings->readSnapshot().toJson() : Json::object();
     return out;
 }
 
@@ -104,7 +106,7 @@ const std::string& StateSnapshotEncoder::voicesJson(const TtsService* tts) {
 Json StateSnapshotEncoder::build(const StateSources& sources) {
     Json out = buildWithoutVoices(sources);
     if (!sources.model) return out;
-    out["ttsVoices"] = sources.tts ? voiceList(sources.tts->ttsVoices()) : Json::array();
+    out[k::kTtsVoices] = sources.tts ? voiceList(sources.tts->ttsVoices()) : Json::array();
     return out;
 }
 
@@ -116,7 +118,9 @@ QString StateSnapshotEncoder::encode(const StateSources& sources, Voices include
     const std::string& voices = voicesJson(sources.tts);
     text.pop_back();
     text.reserve(text.size() + voices.size() + 16);
-    text += ",\"ttsVoices\":";
+    text += ",\"";
+    text += k::kTtsVoices;
+    text += "\":";
     text += voices;
     text += '}';
     return QString::fromStdString(text);

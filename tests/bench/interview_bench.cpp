@@ -260,7 +260,7 @@ void GetHintClickToLoadingAndAnswer(benchmark::State& state) {
                 [&] {
                     ui::SubwindowRoot* answer = rig->program->root(WindowKind::answer);
                     return !button->isLoading() && answer && answer->window()->isVisible() &&
-                           !answer->stateMap().value("currentAnswer", "").empty();
+                           !answer->host().state().currentAnswer().isEmpty();
                 },
                 60s);
             if (!answered) {

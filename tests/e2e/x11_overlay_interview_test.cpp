@@ -104,7 +104,7 @@ TEST(OverlayInterviewX11, ClickStartSpeechAnswerWindowAndStop) {
     EXPECT_EQ(answer->window()->x(), page->window()->x() - 560 - 12);
     EXPECT_FALSE(answer->window()->frameGeometry().intersects(page->window()->frameGeometry()));
     EXPECT_EQ(answer->titleRow()->title(), QStringLiteral("Hint")) << "in the chosen language";
-    ASSERT_TRUE(runUntil([&] { return !answer->stateMap().value("currentAnswer", "").empty(); }, 60s))
+    ASSERT_TRUE(runUntil([&] { return !answer->host().state().currentAnswer().isEmpty(); }, 60s))
         << "the offline engine's answer reaches the answer window";
     screenshot(QStringLiteral("4-answer"));
 

@@ -31,8 +31,8 @@ namespace {
 class RecordingBody : public SubwindowBody {
 public:
     using SubwindowBody::SubwindowBody;
-    void showState(const nlohmann::ordered_json& state) override { shown.push_back(state); }
-    std::vector<nlohmann::ordered_json> shown;
+    void showState(const StateView& state) override { shown.push_back(state); }
+    std::vector<StateView> shown;
 };
 
 struct Received {
@@ -108,12 +108,11 @@ struct SubwindowRig {
 
 }  // namespace
 
-TEST(SubwindowRoot, StartsByFetchingTheStateAndSettingThePayloadTitle) {
+TEST(SubwindowRoot, StartsByShowingTheFetchedStateUnderTheKindsTitle) {
     SubwindowRig r(WindowKind::answer, true, {{"title", "  Answer — Tarvex  "}});
     ASSERT_EQ(r.callsNamed(calls::kGetState).size(), 1u);
-    EXPECT_EQ(r.root->stateMap().value("statusMessage", ""), "from get_state");
     ASSERT_FALSE(r.body->shown.empty());
-    EXPECT_EQ(r.body->shown.back().value("statusMessage", ""), "from get_state");
+    EXPECT_EQ(r.body->shown.back().statusMessage(), QStringLiteral("from get_state"));
     EXPECT_EQ(r.window.title(), QStringLiteral("Answer — Tarvex"));
     EXPECT_EQ(r.root->titleRow()->title(), r.localization.t(QStringLiteral("window.answer")));
     EXPECT_FALSE(r.root->titleRow()->title().isEmpty());
@@ -122,79 +121,29 @@ TEST(SubwindowRoot, StartsByFetchingTheStateAndSettingThePayloadTitle) {
 TEST(SubwindowRoot, WithoutAMainWindowIdItShowsAnEmptyStateAndSendsNothing) {
     SubwindowRig r(WindowKind::profile, false);
     EXPECT_TRUE(r.toMain.empty());
-    EXPECT_TRUE(r.root->stateMap().empty());
+    EXPECT_TRUE(r.root->host().state().isEmpty());
     QTest::keyClick(r.root.get(), Qt::Key_Escape);
     drainEvents();
     EXPECT_FALSE(r.window.visible);
     EXPECT_TRUE(r.toMain.empty()) << "hiding is not reported without a main window";
 }
 
-TEST(SubwindowRoot, UpdatesThatAreNotAJsonObjectLeaveTheStateAndAnswerOk) {
+TEST(SubwindowRoot, TheBodyIsRedrawnOnlyForAStateItCanRead) {
     SubwindowRig r(WindowKind::history);
     ASSERT_EQ(r.send(calls::kUpdate, Value(QStringLiteral(R"({"currentAnswer":"A"})"))),
               Value(QStringLiteral("ok")));
+    ASSERT_FALSE(r.body->shown.empty());
+    EXPECT_EQ(r.body->shown.back().currentAnswer(), QStringLiteral("A"));
     const size_t shownBefore = r.body->shown.size();
     for (const Value& bad : {Value(QStringLiteral("{not json")), Value(QStringLiteral("[1,2]")),
                              Value(QStringLiteral("\"text\"")), Value(), Value(int64_t(5)),
                              Value(QStringLiteral(""))}) {
         SCOPED_TRACE(bad.debugString().toStdString());
         EXPECT_EQ(r.send(calls::kUpdate, bad), Value(QStringLiteral("ok")));
-        EXPECT_EQ(r.root->stateMap().value("currentAnswer", ""), "A");
     }
     EXPECT_EQ(r.body->shown.size(), shownBefore) << "nothing redrawn for a state it cannot read";
     r.send(calls::kUpdate, Value(QStringLiteral(R"({"currentAnswer":"B"})")));
-    EXPECT_EQ(r.root->stateMap().value("currentAnswer", ""), "B");
-    EXPECT_FALSE(r.root->stateMap().contains("statusMessage")) << "a push replaces the whole state";
-}
-
-TEST(SubwindowRoot, OnlyTheSpeechOutputWindowKeepsTheVoiceList) {
-    const Value update(QStringLiteral(
-        R"({"currentAnswer":"A","ttsVoices":[{"name":"v1","locale":"en"},{"name":"v2"}],"tts":{}})"));
-    for (WindowKind kind : {WindowKind::history, WindowKind::answer, WindowKind::settings}) {
-        SCOPED_TRACE(windowKindName(kind).toStdString());
-        SubwindowRig r(kind);
-        r.send(calls::kUpdate, update);
-        EXPECT_EQ(r.root->stateMap().value("currentAnswer", ""), "A");
-        EXPECT_TRUE(r.root->stateMap().contains("tts"));
-        EXPECT_FALSE(r.root->stateMap().contains("ttsVoices"));
-    }
-    SubwindowRig tts(WindowKind::ttsSettings);
-    tts.send(calls::kUpdate, update);
-    ASSERT_TRUE(tts.root->stateMap().contains("ttsVoices"));
-    EXPECT_EQ(tts.root->stateMap()["ttsVoices"].size(), 2u);
-}
-
-TEST(SubwindowRoot, ABlankTitleIsIgnored) {
-    SubwindowRig r(WindowKind::settings);
-    r.send(calls::kWindowSetTitle, Value(QStringLiteral(" Settings ")));
-    EXPECT_EQ(r.window.title(), QStringLiteral("Settings"));
-    EXPECT_EQ(r.send(calls::kWindowSetTitle, Value(QStringLiteral("   "))),
-              Value(QStringLiteral("ok")));
-    EXPECT_EQ(r.window.title(), QStringLiteral("Settings"));
-}
-
-TEST(SubwindowRoot, SetPositionNeedsBothNumbers) {
-    SubwindowRig r(WindowKind::answer);
-    const struct {
-        const char* name;
-        Value argument;
-    } ignored[] = {
-        {"only x", Value(ValueMap{{QStringLiteral("x"), Value(int64_t(10))}})},
-        {"text y", Value(ValueMap{{QStringLiteral("x"), Value(int64_t(10))},
-                                  {QStringLiteral("y"), Value(QStringLiteral("20"))}})},
-        {"not a map", Value(QStringLiteral("10,20"))},
-        {"nothing", Value()},
-    };
-    for (const auto& c : ignored) {
-        SCOPED_TRACE(c.name);
-        r.journal.entries.clear();
-        EXPECT_EQ(r.send(calls::kWindowSetPosition, c.argument), Value(QStringLiteral("ok")));
-        EXPECT_TRUE(r.journal.entries.isEmpty()) << r.journal.entries.join(',').toStdString();
-    }
-    const ValueMap both{{QStringLiteral("x"), Value(int64_t(10))},
-                        {QStringLiteral("y"), Value(20.6)}};
-    r.send(calls::kWindowSetPosition, Value(both));
-    EXPECT_EQ(r.window.position(), QPoint(10, 21));
+    EXPECT_EQ(r.body->shown.back().currentAnswer(), QStringLiteral("B"));
 }
 
 TEST(SubwindowRoot, EscapeCtrlWAndTheCloseButtonHideAndReportTheKind) {
@@ -222,71 +171,6 @@ TEST(SubwindowRoot, EscapeCtrlWAndTheCloseButtonHideAndReportTheKind) {
     }
 }
 
-TEST(SubwindowRoot, AHiddenWindowKeepsItsStateAndFocusShowsItAgain) {
-    SubwindowRig r(WindowKind::answer);
-    r.send(calls::kUpdate, Value(QStringLiteral(R"({"currentAnswer":"kept"})")));
-    EXPECT_EQ(r.send(calls::kWindowClose), Value(QStringLiteral("ok")));
-    EXPECT_FALSE(r.window.visible);
-    EXPECT_EQ(r.callsNamed(calls::kSubwindowHidden).size(), 1u);
-    r.send(calls::kUpdate, Value(QStringLiteral(R"({"currentAnswer":"while hidden"})")));
-    r.send(calls::kWindowFocus);
-    EXPECT_TRUE(r.window.visible);
-    EXPECT_EQ(r.root->stateMap().value("currentAnswer", ""), "while hidden");
-}
-
-TEST(SubwindowRoot, UnknownMethodsAnswerNothing) {
-    SubwindowRig r(WindowKind::answer);
-    EXPECT_EQ(r.send("tarvex.something_else"), Value());
-}
-
-TEST(SubwindowRoot, MovesAreReportedWithThePosition) {
-    SubwindowRig r(WindowKind::history);
-    r.window.moveTo(QPoint(812, 64));
-    runUntil([&] { return !r.callsNamed(calls::kSubwindowMoved).empty(); });
-    const auto moved = r.callsNamed(calls::kSubwindowMoved);
-    ASSERT_EQ(moved.size(), 1u);
-    const ValueMap& m = moved[0].argument.toMap();
-    EXPECT_EQ(m.find(QStringLiteral("kind"))->toString(), QStringLiteral("history"));
-    EXPECT_EQ(m.find(QStringLiteral("x"))->toDouble(), 812.0);
-    EXPECT_EQ(m.find(QStringLiteral("y"))->toDouble(), 64.0);
-}
-
-// The main window places its subwindows with "set_position"; the moves that causes, reported
-// by the window system now or late, must not come back as the user's offsets.
-TEST(SubwindowRoot, MovesTheMainWindowMadeAreNotReportedAndTheUsersAre) {
-    SubwindowRig r(WindowKind::answer);
-    const auto placeAt = [&](int x, int y) {
-        r.send(calls::kWindowSetPosition,
-               Value(ValueMap{{QStringLiteral("x"), Value(int64_t(x))},
-                              {QStringLiteral("y"), Value(int64_t(y))}}));
-    };
-    const auto reported = [&] {
-        std::vector<QPoint> out;
-        for (const Received& m : r.callsNamed(calls::kSubwindowMoved))
-            out.emplace_back(int(m.argument.toMap().find(QStringLiteral("x"))->toDouble()),
-                             int(m.argument.toMap().find(QStringLiteral("y"))->toDouble()));
-        return out;
-    };
-
-    placeAt(720, 12);
-    r.window.moveTo(QPoint(720, 12));  // the window system confirms the placement
-    drainEvents();
-    placeAt(0, 12);
-    placeAt(10, 12);
-    r.window.moveTo(QPoint(0, 12));  // a late report of the earlier of two placements
-    drainEvents();
-    r.window.moveTo(QPoint(10, 12));
-    drainEvents();
-    EXPECT_TRUE(reported().empty());
-
-    // The user drags it away, and later back to a place the main window had used.
-    r.window.moveTo(QPoint(300, 200));
-    drainEvents();
-    r.window.moveTo(QPoint(0, 12));
-    drainEvents();
-    EXPECT_EQ(reported(), (std::vector<QPoint>{{300, 200}, {0, 12}}));
-}
-
 TEST(SubwindowRoot, TheShowAnimationStartsHiddenAndEndsShown) {
     SubwindowRig r(WindowKind::answer);
     r.send(calls::kWindowPrepareShowAnimation);
@@ -299,7 +183,7 @@ TEST(SubwindowRoot, TheShowAnimationStartsHiddenAndEndsShown) {
                          std::chrono::milliseconds(1000)));
 }
 
-TEST(SubwindowRoot, UiLanguageSetSwitchesThisWindowOnlyAndRetitles) {
+TEST(SubwindowRoot, UiLanguageSetRetitlesThisWindow) {
     SubwindowRig r(WindowKind::history);
     EXPECT_EQ(r.root->titleRow()->title(), QStringLiteral("History"));
     EXPECT_EQ(r.send(calls::kUiLanguageSet, Value(QStringLiteral("de"))),

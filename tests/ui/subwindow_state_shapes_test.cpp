@@ -70,8 +70,8 @@ protected:
     // Pushes one text to every window as the main window's "update" would.
     void push(const std::string& text) {
         for (Window& w : windows_) {
-            const Value answer = await(w.root->handleCall(QString::fromLatin1(calls::kUpdate),
-                                                          Value(QString::fromStdString(text))));
+            const Value answer = await(w.root->host().handleCall(
+                QString::fromLatin1(calls::kUpdate), Value(QString::fromStdString(text))));
             ASSERT_TRUE(answer.isString() && answer.toString() == QLatin1String(calls::kOk))
                 << windowKindName(w.kind).toStdString();
         }
@@ -181,7 +181,7 @@ TEST_F(SubwindowStateShapes, EveryMemberOfAnyShapeIsTakenAndTheScreensComeBack) 
             push(bent.dump());
             if (HasFatalFailure()) return;
             for (const Window& w : windows_)
-                ASSERT_TRUE(w.root->stateMap() == keptBy(w.kind, bent))
+                ASSERT_TRUE(w.root->host().state().json() == keptBy(w.kind, bent))
                     << windowKindName(w.kind).toStdString() << " at " << path.to_string();
         }
         // A state that misled a screen must not stick once the right one is back.
@@ -214,7 +214,7 @@ TEST_F(SubwindowStateShapes, APushThatIsNoObjectLeavesTheLastStateOnScreen) {
         push(text);
         if (HasFatalFailure()) return;
         for (const Window& w : windows_)
-            ASSERT_TRUE(w.root->stateMap() == keptBy(w.kind, realistic))
+            ASSERT_TRUE(w.root->host().state().json() == keptBy(w.kind, realistic))
                 << windowKindName(w.kind).toStdString() << " took " << text.substr(0, 60);
         EXPECT_EQ(shownTexts(), before) << text.substr(0, 60);
     }

@@ -6,6 +6,7 @@
 #include "app/server_link/auth_service.h"
 #include "app/server_link/auth_token_store.h"
 #include "app/session/interview_view_model.h"
+#include "app/support/best_effort.h"
 #include "app/support/log_categories.h"
 #include "app/ui/overlay/additional_question_input.h"
 #include "app/ui/overlay/get_answer_button.h"
@@ -326,30 +327,21 @@ QCoro::Task<> OverlayPage::handleEscapeOrClose() {
     if (model) co_await runAction(model->stopAll());
     if (windows) co_await runAction(windows->closeAllSubwindows());
     if (!self || !window) co_return;
-    try {
-        window->hide();
-    } catch (...) {
-        // The window system refused; the overlay simply stays.
-    }
+    // The window system may refuse; the overlay then simply stays.
+    bestEffort("overlay.hide", [window] { window->hide(); });
 }
 
 void OverlayPage::copyToClipboard(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || !services_.copyToClipboard) return;
-    try {
-        services_.copyToClipboard(trimmed);
-    } catch (...) {
-        // Nothing to tell the user: the text is still on screen.
-    }
+    // Nothing to tell the user when it fails: the text is still on screen.
+    bestEffort("overlay.copy", [&] { services_.copyToClipboard(trimmed); });
 }
 
 void OverlayPage::startWindowDrag() {
     if (!services_.window) return;
-    try {
-        services_.window->startDragging();
-    } catch (...) {
-        // Some window systems have no move loop to hand over to.
-    }
+    // Some window systems have no move loop to hand over to.
+    bestEffort("overlay.drag", [this] { services_.window->startDragging(); });
 }
 
 int OverlayPage::contentHeight() const {
@@ -378,15 +370,10 @@ void OverlayPage::autoSize() {
     const std::optional<QSize> size =
         sizer_.resizeFor(double(contentHeight() + frame), devicePixelRatioF());
     if (!size) return;
-    try {
-        services_.window->setMinimumSize(OverlayWindowSizer::kMinimumSize);
-    } catch (...) {
-    }
-    try {
-        services_.window->setSize(*size);
-    } catch (...) {
-        return;
-    }
+    // Runs on every layout change: a window system that keeps refusing is logged once a run.
+    WindowManager* window = services_.window;
+    minimumSizeSteps_([window] { window->setMinimumSize(OverlayWindowSizer::kMinimumSize); });
+    if (!resizeSteps_([window, &size] { window->setSize(*size); })) return;
     emit windowResized(*size);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/support/best_effort.h"
 #include "app/support/one_shot_timer.h"
 #include "app/ui/overlay/overlay_window_sizer.h"
 
@@ -125,6 +126,8 @@ private:
     std::unique_ptr<OneShotTimer> promptTimer_;
     OverlayWindowSizer sizer_;
     bool autoSizeScheduled_ = false;
+    BestEffortSeries minimumSizeSteps_{"overlay.minimum_size"};
+    BestEffortSeries resizeSteps_{"overlay.resize"};
     bool everShown_ = false;
 
     theme::GlassCard* card_ = nullptr;

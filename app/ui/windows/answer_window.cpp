@@ -71,10 +71,10 @@ AnswerBody::AnswerBody(SubwindowBodyContext context, QWidget* parent)
     connect(speech_, &ToggleSwitch::toggleRequested, this, [this](bool on) { switchSpeech(on); });
 }
 
-void AnswerBody::showState(const nlohmann::ordered_json& state) {
+void AnswerBody::showState(const StateView& state) {
     const LocalizationService* l = context().localization;
-    answer_ = stateText(state, "currentAnswer");
-    const QString model = stateText(state, "lastAnswerModelUsed").trimmed();
+    answer_ = state.currentAnswer();
+    const QString model = state.lastAnswerModelUsed().trimmed();
     QString header = uiText(l, "answer.title");
     if (!model.isEmpty()) header += QStringLiteral(" • ") + model;
     header_->setFullText(header);
@@ -83,9 +83,9 @@ void AnswerBody::showState(const nlohmann::ordered_json& state) {
     paste_->setToolTip(uiText(l, "answer.paste"));
     copy_->setToolTip(uiText(l, "answer.copy"));
     speechLabel_->setText(uiText(l, "tts.enable"));
-    speech_->setOn(stateIsTrue(stateMap(state, "tts"), "enabled"));
+    speech_->setOn(state.tts().enabled);
     loadingText_->setText(uiText(l, "answer.generating"));
-    loading_->setVisible(stateIsTrue(state, "isAnswerLoading"));
+    loading_->setVisible(state.isAnswerLoading());
     const bool blank = answer_.trimmed().isEmpty();
     // Copy and paste take the whole answer.
     box_->setText(blank ? QStringLiteral("…") : shownExcerpt(answer_, kMaxShownAnswerChars), blank);

@@ -24,7 +24,7 @@ public:
 
     explicit AnswerBody(SubwindowBodyContext context, QWidget* parent = nullptr);
 
-    void showState(const nlohmann::ordered_json& state) override;
+    void showState(const StateView& state) override;
 
     double textSize() const { return textSize_; }
     QString headerText() const;

@@ -23,11 +23,11 @@ HistoryBody::HistoryBody(SubwindowBodyContext context, QWidget* parent)
     column->addWidget(box_, 1);
 }
 
-void HistoryBody::showState(const nlohmann::ordered_json& state) {
-    const bool dictation = stateText(state, "appMode") == QLatin1String("whisper");
+void HistoryBody::showState(const StateView& state) {
+    const bool dictation = state.isDictationMode();
     title_->setText(uiText(context().localization,
                            dictation ? "history.mode.dictation" : "history.mode.transcript"));
-    const QString shown = stateText(state, dictation ? "lastDictationText" : "transcriptText");
+    const QString shown = dictation ? state.lastDictationText() : state.transcriptText();
     box_->setText(shown.isEmpty() ? QStringLiteral("…")
                                   : shownLines(shown, kMaxShownPhraseChars, kMaxShownHistoryChars),
                   shown.isEmpty());

@@ -17,7 +17,7 @@ public:
 
     explicit HistoryBody(SubwindowBodyContext context, QWidget* parent = nullptr);
 
-    void showState(const nlohmann::ordered_json& state) override;
+    void showState(const StateView& state) override;
 
     QString title() const;
     SubwindowBox* box() const { return box_; }

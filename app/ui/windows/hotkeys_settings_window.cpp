@@ -119,8 +119,8 @@ HotkeysSettingsBody::HotkeysSettingsBody(SubwindowBodyContext context, QWidget* 
     outer->addWidget(scroll);
 }
 
-void HotkeysSettingsBody::showState(const nlohmann::ordered_json& state) {
-    hotkeys_ = stateMap(state, "hotkeys");
+void HotkeysSettingsBody::showState(const StateView& state) {
+    state_ = state;
     redraw();
 }
 
@@ -137,7 +137,7 @@ void HotkeysSettingsBody::redraw() {
         if (recording) {
             display = uiText(l, "hotkeys.recording.pressKeys");
         } else {
-            display = stateText(stateMap(hotkeys_, name.toStdString().c_str()), "display");
+            display = state_.hotkeyDisplay(name);
             if (display.isEmpty()) display = QStringLiteral("-");
         }
         r.binding->setFullText(display);

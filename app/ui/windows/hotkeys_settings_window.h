@@ -30,7 +30,7 @@ public:
 
     explicit HotkeysSettingsBody(SubwindowBodyContext context, QWidget* parent = nullptr);
 
-    void showState(const nlohmann::ordered_json& state) override;
+    void showState(const StateView& state) override;
 
     std::optional<HotkeyAction> recordingAction() const { return recording_; }
     // The result line as shown; empty when there is none.
@@ -51,7 +51,7 @@ private:
     QCoro::Task<> record(HotkeyAction action, qint64 usage, Qt::KeyboardModifiers modifiers);
     void redraw();
 
-    nlohmann::ordered_json hotkeys_ = nlohmann::ordered_json::object();
+    StateView state_;
     std::optional<HotkeyAction> recording_;
     std::optional<QString> resultKey_;
     std::optional<QString> resultDetail_;

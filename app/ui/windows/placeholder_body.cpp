@@ -16,10 +16,10 @@ PlaceholderBody::PlaceholderBody(SubwindowBodyContext context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label_);
-    showState(nlohmann::ordered_json::object());
+    showState(StateView());
 }
 
-void PlaceholderBody::showState(const nlohmann::ordered_json&) {
+void PlaceholderBody::showState(const StateView&) {
     const LocalizationService* l = context().localization;
     label_->setText(l ? l->t(windowKindTitleKey(context().kind)) : windowKindName(context().kind));
 }

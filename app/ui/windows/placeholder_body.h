@@ -11,7 +11,7 @@ class PlaceholderBody : public SubwindowBody {
     Q_OBJECT
 public:
     explicit PlaceholderBody(SubwindowBodyContext context, QWidget* parent = nullptr);
-    void showState(const nlohmann::ordered_json& state) override;
+    void showState(const StateView& state) override;
     QString shownText() const;
 
 private:
@@ -23,7 +23,7 @@ class EmptyBody : public SubwindowBody {
     Q_OBJECT
 public:
     using SubwindowBody::SubwindowBody;
-    void showState(const nlohmann::ordered_json&) override {}
+    void showState(const StateView&) override {}
 };
 
 }  // namespace tarvex::ui

@@ -57,9 +57,9 @@ ProfileBody::ProfileBody(SubwindowBodyContext context, QWidget* parent)
     });
 }
 
-void ProfileBody::showState(const nlohmann::ordered_json& state) {
+void ProfileBody::showState(const StateView& state) {
     const LocalizationService* l = context().localization;
-    const bool signedIn = stateIsTrue(state, "isSignedIn");
+    const bool signedIn = state.isSignedIn();
     title_->setText(uiText(l, "window.profile"));
     help_->setText(uiText(l, "profile.help.windows"));
     status_->setLabel(uiText(l, "profile.status"));

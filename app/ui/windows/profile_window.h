@@ -16,7 +16,7 @@ class ProfileBody : public SubwindowBody {
 public:
     explicit ProfileBody(SubwindowBodyContext context, QWidget* parent = nullptr);
 
-    void showState(const nlohmann::ordered_json& state) override;
+    void showState(const StateView& state) override;
 
     InfoRow* statusRow() const { return status_; }
     QLabel* readyText() const { return ready_; }

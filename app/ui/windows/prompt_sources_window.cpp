@@ -144,16 +144,16 @@ void PromptSourcesBody::syncFromSnapshot(const QString& jobUrl) {
     }
 }
 
-void PromptSourcesBody::showState(const nlohmann::ordered_json& state) {
+void PromptSourcesBody::showState(const StateView& state) {
     const LocalizationService* l = context().localization;
-    const Json& sources = stateMap(state, "promptSources");
-    const QString fileName = stateText(sources, "resumeFileName");
-    const qint64 resumeChars = stateCount(sources, "resumeChars");
-    const QString jobUrl = stateText(sources, "jobUrl");
-    const qint64 jobChars = stateCount(sources, "jobChars");
-    const bool busy = stateIsTrue(sources, "isBusy");
-    const QString status = stateText(sources, "status");
-    const QString error = stateText(sources, "error");
+    const PromptSourcesState sources = state.promptSources();
+    const QString& fileName = sources.resumeFileName;
+    const qint64 resumeChars = sources.resumeChars;
+    const QString& jobUrl = sources.jobUrl;
+    const qint64 jobChars = sources.jobChars;
+    const bool busy = sources.isBusy;
+    const QString& status = sources.status;
+    const QString& error = sources.error;
     auto chars = [l](qint64 count) {
         return l ? l->tf(QStringLiteral("promptSources.characters"), {count})
                  : QString::number(count);

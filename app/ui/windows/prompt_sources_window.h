@@ -20,7 +20,7 @@ class PromptSourcesBody : public SubwindowBody {
 public:
     explicit PromptSourcesBody(SubwindowBodyContext context, QWidget* parent = nullptr);
 
-    void showState(const nlohmann::ordered_json& state) override;
+    void showState(const StateView& state) override;
 
     // Lets the user pick a PDF and sends its bytes, or its path when the bytes are missing.
     QCoro::Task<> pickAndAttachResumePdf();

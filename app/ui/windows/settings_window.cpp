@@ -157,12 +157,10 @@ void SettingsBody::send(QCoro::Task<Value> call) {
     }(std::move(call));
 }
 
-void SettingsBody::showState(const nlohmann::ordered_json& state) {
+void SettingsBody::showState(const StateView& state) {
     const LocalizationService* l = context().localization;
-    const QString mode = stateText(state, "appMode");
-    const bool dictation = mode == QLatin1String("whisper");
-    const bool running =
-        stateIsTrue(state, dictation ? "isWhisperDictationActive" : "isInterviewActive");
+    const bool dictation = state.isDictationMode();
+    const bool running = dictation ? state.isWhisperDictationActive() : state.isInterviewActive();
 
     modeSection_->setTitle(uiText(l, "settings.mode"));
     interview_->setLabel(uiText(l, "settings.mode.interview"));
@@ -171,28 +169,25 @@ void SettingsBody::showState(const nlohmann::ordered_json& state) {
     dictation_->setSelected(dictation);
 
     languageSection_->setTitle(uiText(l, "settings.language"));
-    QString language = stateText(state, "selectedLanguage").trimmed().toLower();
+    QString language = state.selectedLanguage().trimmed().toLower();
     if (!languageChoices().contains(language)) language = kAuto;
     language_->setCurrentValue(language);
 
     modelSection_->setTitle(uiText(l, "settings.model"));
     modelSection_->setVisible(!dictation);
-    QString model = stateText(state, "selectedModel").trimmed().toLower();
+    QString model = state.selectedModel().trimmed().toLower();
     if (!modelChoices().contains(model)) model = kDefaultModel;
     model_->setCurrentValue(model);
 
     sttSection_->setTitle(uiText(l, "settings.stt"));
-    const auto stt = state.is_object() ? state.find("selectedSTTModel") : state.end();
-    stt_->setCurrentValue(state.is_object() && stt != state.end() && stt->is_string()
-                              ? QString::fromStdString(stt->get<std::string>())
-                              : kDefaultSttModel);
+    stt_->setCurrentValue(state.selectedSttModel().value_or(kDefaultSttModel));
 
     for (QWidget* w :
          std::initializer_list<QWidget*>{interview_, dictation_, language_, model_, stt_})
         w->setEnabled(!running);
 
-    const bool systemActive = stateIsTrue(state, "isSystemAudioActive");
-    const bool systemEnabled = stateIsTrue(state, "systemAudioEnabled");
+    const bool systemActive = state.isSystemAudioActive();
+    const bool systemEnabled = state.systemAudioEnabled();
     systemAudioSection_->setTitle(uiText(l, "settings.systemAudio"));
     systemAudioSection_->setTrailingStatus(
         uiText(l, systemActive ? "settings.active" : "settings.idle"));
@@ -212,8 +207,8 @@ void SettingsBody::showState(const nlohmann::ordered_json& state) {
     systemMeter_->setLabel(uiText(l, "audioDiagnostics.system"));
     systemMeter_->setActive(systemActive);
 
-    account_->setText(uiText(l, stateIsTrue(state, "isSignedIn") ? "settings.account.signedIn"
-                                                                 : "settings.account.notSignedIn"));
+    account_->setText(uiText(
+        l, state.isSignedIn() ? "settings.account.signedIn" : "settings.account.notSignedIn"));
 }
 
 }  // namespace tarvex::ui

@@ -25,7 +25,7 @@ class SettingsBody : public SubwindowBody {
 public:
     explicit SettingsBody(SubwindowBodyContext context, QWidget* parent = nullptr);
 
-    void showState(const nlohmann::ordered_json& state) override;
+    void showState(const StateView& state) override;
 
     static const QStringList& languageChoices();
     static const QStringList& modelChoices();

@@ -3,12 +3,12 @@
 #include "app/platform/url_opener/system_settings_address.h"
 #include "app/ui/windows/pdf_file_dialog.h"
 #include "app/windowing/main_window_calls.h"
+#include "app/windowing/state_view.h"
 #include "app/windowing/window_args.h"
 
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>
@@ -44,9 +44,9 @@ public:
     explicit SubwindowBody(SubwindowBodyContext context, QWidget* parent = nullptr);
     ~SubwindowBody() override;
 
-    // The latest snapshot (an object, empty before the first one arrives). Also called after a
-    // language change, so texts are looked up here.
-    virtual void showState(const nlohmann::ordered_json& state) = 0;
+    // The latest snapshot (empty before the first one arrives). Also called after a language
+    // change, so texts are looked up here.
+    virtual void showState(const StateView& state) = 0;
 
 protected:
     const SubwindowBodyContext& context() const { return context_; }

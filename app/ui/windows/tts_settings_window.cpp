@@ -10,8 +10,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShowEvent>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,58 +20,16 @@
 
 namespace tarvex::ui {
 
-namespace {
-
-std::optional<double> numberOf(const Json& value) {
-    if (value.is_number()) {
-        const double v = value.get<double>();
-        if (std::isfinite(v)) return v;
-        return std::nullopt;
-    }
-    if (value.is_string()) {
-        bool ok = false;
-        const double v = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
-        if (ok && std::isfinite(v)) return v;
-    }
-    return std::nullopt;
-}
-
-QString textOf(const Json& value) {
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    if (value.is_null()) return {};
-    return QString::fromStdString(value.dump());
-}
-
-}  // namespace
-
-TtsSettingsBody::Settings TtsSettingsBody::settingsFrom(const nlohmann::ordered_json& state) {
-    const Json& tts = stateMap(state, "tts");
+TtsSettingsBody::Settings TtsSettingsBody::settingsFrom(const StateView& state) {
+    const TtsState tts = state.tts();
     Settings s;
-    s.enabled = stateIsTrue(tts, "enabled");
-    if (tts.contains("gender")) s.gender = textOf(tts["gender"]);
-    if (tts.contains("maleVoiceId")) s.maleVoiceId = textOf(tts["maleVoiceId"]);
-    if (tts.contains("femaleVoiceId")) s.femaleVoiceId = textOf(tts["femaleVoiceId"]);
-    const auto rate = tts.contains("rate") ? numberOf(tts["rate"]) : std::nullopt;
-    s.rate = std::clamp(rate.value_or(0.5), kRateMin, kRateMax);
-    const auto volume = tts.contains("volume") ? numberOf(tts["volume"]) : std::nullopt;
-    s.volume = std::clamp(volume.value_or(1.0), kVolumeMin, kVolumeMax);
+    s.enabled = tts.enabled;
+    s.gender = tts.gender;
+    s.maleVoiceId = tts.maleVoiceId;
+    s.femaleVoiceId = tts.femaleVoiceId;
+    s.rate = std::clamp(tts.rate.value_or(0.5), kRateMin, kRateMax);
+    s.volume = std::clamp(tts.volume.value_or(1.0), kVolumeMin, kVolumeMax);
     return s;
-}
-
-TtsVoiceList TtsSettingsBody::voicesFrom(const nlohmann::ordered_json& state) {
-    TtsVoiceList out;
-    if (!state.is_object()) return out;
-    const auto it = state.find("ttsVoices");
-    if (it == state.end() || !it->is_array()) return out;
-    out.reserve(qsizetype(it->size()));
-    for (const Json& entry : *it) {
-        if (!entry.is_object()) continue;
-        TtsVoice voice;
-        for (const auto& [key, value] : entry.items())
-            voice.insert(QString::fromStdString(key), textOf(value));
-        out.push_back(std::move(voice));
-    }
-    return out;
 }
 
 TtsSettingsBody::TtsSettingsBody(SubwindowBodyContext context, QWidget* parent)
@@ -177,12 +135,12 @@ TtsGender TtsSettingsBody::activeGender() const {
     return settings_.gender == QLatin1String("male") ? TtsGender::male : TtsGender::female;
 }
 
-void TtsSettingsBody::showState(const nlohmann::ordered_json& state) {
+void TtsSettingsBody::showState(const StateView& state) {
     const LocalizationService* l = context().localization;
     settings_ = settingsFrom(state);
     // The state the screen is built with only shows; the first one after it sets the drafts (an
     // empty state, before the main window has answered, does not count).
-    if (built_ && state.is_object() && !state.empty()) {
+    if (built_ && !state.isEmpty()) {
         if (!rateDraft_) rateDraft_ = settings_.rate;
         if (!volumeDraft_) volumeDraft_ = settings_.volume;
     }
@@ -196,23 +154,16 @@ void TtsSettingsBody::showState(const nlohmann::ordered_json& state) {
     male_->setSelected(activeGender() == TtsGender::male);
     female_->setSelected(activeGender() == TtsGender::female);
 
-    const Json* voices = nullptr;
-    if (state.is_object()) {
-        const auto it = state.find("ttsVoices");
-        if (it != state.end()) voices = &*it;
-    }
-    static const Json none = Json::array();
-    const Json& list = voices ? *voices : none;
-    const std::size_t hash = std::hash<Json>{}(list);
+    const std::size_t hash = state.ttsVoicesFingerprint();
     if (hash != voicesHash_) {
         voicesHash_ = hash;
-        voices_ = voicesFrom(state);
+        voices_ = state.ttsVoices();
         listedGender_.reset();
     }
     // The voices a user most likely wants: those of the interface and of the answers.
     QStringList languages;
     if (l) languages << AppLanguageX::code(l->language());
-    const QString answerLanguage = stateText(state, "selectedLanguage").trimmed().toLower();
+    const QString answerLanguage = state.selectedLanguage().trimmed().toLower();
     if (!answerLanguage.isEmpty() && answerLanguage != QLatin1String("auto"))
         languages << answerLanguage;
     refreshVoiceList(languages);

@@ -37,12 +37,11 @@ public:
         double rate = 0.5;
         double volume = 1.0;
     };
-    static Settings settingsFrom(const nlohmann::ordered_json& state);
-    static TtsVoiceList voicesFrom(const nlohmann::ordered_json& state);
+    static Settings settingsFrom(const StateView& state);
 
     explicit TtsSettingsBody(SubwindowBodyContext context, QWidget* parent = nullptr);
 
-    void showState(const nlohmann::ordered_json& state) override;
+    void showState(const StateView& state) override;
 
     std::optional<double> rateDraft() const { return rateDraft_; }
     std::optional<double> volumeDraft() const { return volumeDraft_; }

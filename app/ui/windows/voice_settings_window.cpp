@@ -178,19 +178,12 @@ VoiceSettingsBody::VoiceSettingsBody(SubwindowBodyContext context, QWidget* pare
 }
 
 QString VoiceSettingsBody::activeMode() const {
-    return stateText(state_, "appMode") == QLatin1String("whisper")
-               ? VoiceSettingsSnapshot::kDictationMode
-               : VoiceSettingsSnapshot::kInterviewMode;
+    return state_.isDictationMode() ? VoiceSettingsSnapshot::kDictationMode
+                                    : VoiceSettingsSnapshot::kInterviewMode;
 }
 
 std::optional<VoiceSettingsSnapshot> VoiceSettingsBody::lastApplied() const {
-    const Json& voice = stateMap(state_, "voiceSettings");
-    const char* key = activeMode() == VoiceSettingsSnapshot::kDictationMode
-                          ? "lastAppliedDictation"
-                          : "lastAppliedInterview";
-    const auto it = voice.find(key);
-    if (it == voice.end()) return std::nullopt;
-    return VoiceSettingsSnapshot::tryFromJson(*it);
+    return state_.lastAppliedVoiceSettings(activeMode());
 }
 
 bool VoiceSettingsBody::canSave() const {
@@ -198,8 +191,8 @@ bool VoiceSettingsBody::canSave() const {
     return !applied || !draft_ || draft_->toJsonString() != applied->toJsonString();
 }
 
-void VoiceSettingsBody::showState(const nlohmann::ordered_json& state) {
-    state_ = state.is_object() ? state : Json::object();
+void VoiceSettingsBody::showState(const StateView& state) {
+    state_ = state;
     rebuild();
 }
 
@@ -214,11 +207,7 @@ void VoiceSettingsBody::rebuild() {
     const LocalizationService* l = context().localization;
     const QString mode = activeMode();
     if (!draft_ || draftMode_ != mode) {
-        const Json& voice = stateMap(state_, "voiceSettings");
-        const auto it = voice.find(mode.toStdString());
-        std::optional<VoiceSettingsSnapshot> active;
-        if (it != voice.end()) active = VoiceSettingsSnapshot::tryFromJson(*it);
-        draft_ = active.value_or(VoiceSettingsSnapshot::defaults(mode));
+        draft_ = state_.voiceSettings(mode).value_or(VoiceSettingsSnapshot::defaults(mode));
         draftMode_ = mode;
     }
     const VoiceSettingsSnapshot& d = *draft_;

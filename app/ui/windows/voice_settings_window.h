@@ -36,7 +36,7 @@ public:
 
     explicit VoiceSettingsBody(SubwindowBodyContext context, QWidget* parent = nullptr);
 
-    void showState(const nlohmann::ordered_json& state) override;
+    void showState(const StateView& state) override;
 
     const std::optional<VoiceSettingsSnapshot>& draft() const { return draft_; }
     QString activeMode() const;
@@ -60,7 +60,7 @@ private:
     void edit(const VoiceSettingsSnapshot& next);
     std::optional<VoiceSettingsSnapshot> lastApplied() const;
 
-    nlohmann::ordered_json state_ = nlohmann::ordered_json::object();
+    StateView state_;
     std::optional<QString> statusKey_;
     std::optional<QString> statusDetails_;
     std::optional<VoiceSettingsSnapshot> draft_;
