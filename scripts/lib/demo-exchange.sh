@@ -45,13 +45,25 @@ demo_press() {
 
 demo_window_shown() { [ -n "$(xdotool search --onlyvisible --pid "$1" 2>/dev/null)" ]; }
 
+# demo_recording PID COUNT: PID records from at least COUNT sources.
 demo_recording() {
-    pactl list source-outputs 2>/dev/null | grep -q "application.process.id = \"$1\""
+    [ "$(pactl list source-outputs 2>/dev/null | grep -c "application.process.id = \"$1\"")" \
+        -ge "$2" ]
 }
 
 # play_demo_exchange TARVEX_PID TARVEX_LOG
 play_demo_exchange() {
-    local pid="$1" log="$2"
+    local pid="$1" log="$2" tool
+    for tool in xdotool espeak-ng paplay pactl; do
+        if ! command -v "$tool" >/dev/null; then
+            demo_note "$tool is missing (scripts/install-deps installs it); no demo"
+            return 1
+        fi
+    done
+    if [ -z "${DISPLAY:-}" ]; then
+        demo_note "xdotool needs an X display (this is Wayland only); no demo"
+        return 1
+    fi
     if ! demo_until 90 demo_window_shown "$pid"; then
         demo_note "tarvex never showed its window; see $log"
         return 1
@@ -61,10 +73,13 @@ play_demo_exchange() {
         return 1
     fi
     demo_note "started an interview (Ctrl+Shift+S)"
-    if ! demo_until 60 demo_recording "$pid"; then
+    if ! demo_until 60 demo_recording "$pid" 1; then
         demo_note "the interview did not start recording; see $log"
         return 1
     fi
+    # The call (loopback of the default sink) starts beside the microphone, unless system
+    # audio is off or unavailable.
+    demo_until 10 demo_recording "$pid" 2 || true
     # The capture has just opened: its first moments are not yet streamed.
     sleep 1
     demo_note "the interviewer asks, into the call: \"$DEMO_QUESTION\""

@@ -47,6 +47,8 @@ class RunLocal:
         self.display = None
         self.ui = None
         self.stopping = False
+        self.extra_env = {}
+        self.closers = []
 
     def log(self, message):
         print("[%s %5.1fs] %s" % (self.case, time.monotonic() - self.started, message), flush=True)
@@ -70,6 +72,7 @@ class RunLocal:
             "TARVEX_SERVER_DATA_DIR": os.path.join(self.dir, "server-data"),
             "TARVEX_CONFIG_DIR": os.path.join(self.dir, "config"),
             "TARVEX_RUN_LOCAL_TEST_MARK": self.mark,
+            **self.extra_env,
         }
 
     def start(self, args):
@@ -195,6 +198,11 @@ class RunLocal:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
                 pass
+        for closer in self.closers:
+            try:
+                closer()
+            except OSError as e:
+                self.log("cleaning up failed: %s" % e)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -224,24 +232,24 @@ def demo(r):
     r.stop_and_check_nothing_is_left()
 
 
-def listening(r):
-    r.start([])
-    r.connect_ui()
-    if r.said("demo:"):
-        raise Failure("without --demo the script played the demo")
+def start_interview(r):
+    """Ctrl+Shift+S, as the user starts an interview; returns the overlay's texts once it
+    listens."""
     # A key typed before tarvex grabbed its hotkeys goes nowhere: type until it is taken.
+    def presses():
+        return len([line for line in r.lines() if "[hotkeys] pressed: primaryAction" in line])
+
     for _ in range(30):
-        pressed = len([line for line in r.lines() if "[hotkeys] pressed: primaryAction" in line])
+        before = presses()
         r.key("ctrl+shift+s")
         try:
-            wait_for("", lambda: len([line for line in r.lines()
-                                      if "[hotkeys] pressed: primaryAction" in line]) > pressed,
-                     2, 0.1)
+            wait_for("", lambda: presses() > before, 2, 0.1)
             break
         except Failure:
             continue
     else:
         raise Failure("tarvex never took Ctrl+Shift+S")
+
     def listening_status():
         texts = r.ui.texts("tarvex")
         if any(MIC_ERROR in t for t in texts):
@@ -250,15 +258,48 @@ def listening(r):
 
     status = wait_for("the interview did not start listening", listening_status, 60, 0.5)
     r.log("the overlay shows: %s" % [t for t in status if t.startswith(LISTENING)])
-    if any(MIC_ERROR in t for t in status):
-        raise Failure("the overlay shows the microphone error: %s" % status)
+    return status
+
+
+def listening(r):
+    r.start([])
+    r.connect_ui()
+    if r.said("demo:"):
+        raise Failure("without --demo the script played the demo")
+    start_interview(r)
     if not r.said("started a private PulseAudio session"):
         raise Failure("run-local did not say it started a sound session of its own")
     r.screenshot("listening")
     r.stop_and_check_nothing_is_left()
 
 
-CASES = {"demo": demo, "listening": listening}
+def own_sound_server(r):
+    """With a sound server in reach run-local starts none of its own: tarvex records from the
+    user's."""
+    theirs = subprocess.run(
+        ["bash", "-c", 'source "$1"; start_pulse_session >/dev/null && '
+         'echo "$PULSE_SERVER $PULSE_SESSION_PID $PULSE_SESSION_DIR"',
+         "-", os.path.join(r.root, "scripts", "lib", "pulse-session.sh")],
+        capture_output=True, text=True, timeout=60, start_new_session=True)
+    if theirs.returncode != 0:
+        raise Failure("the user's sound server did not start: " + theirs.stderr)
+    server, pid, folder = theirs.stdout.split()
+    r.closers.append(lambda: os.kill(int(pid), signal.SIGTERM))
+    r.closers.append(lambda: shutil.rmtree(folder, ignore_errors=True))
+    r.extra_env["PULSE_SERVER"] = server
+    r.start([])
+    r.connect_ui()
+    start_interview(r)
+    if r.said("PulseAudio session"):
+        raise Failure("run-local started a sound session beside the user's")
+    clients = run(["pactl", "list", "source-outputs"], env=dict(os.environ, PULSE_SERVER=server))
+    if 'application.process.id = "%d"' % r.tarvex_pid() not in clients.stdout:
+        raise Failure("tarvex does not record from the user's sound server:\n" + clients.stdout)
+    r.screenshot("listening-on-the-users-sound-server")
+    r.stop_and_check_nothing_is_left()
+
+
+CASES = {"demo": demo, "listening": listening, "own_sound_server": own_sound_server}
 
 
 def main():
