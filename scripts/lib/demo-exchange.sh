@@ -34,8 +34,8 @@ demo_pressed_since() { [ "$(demo_pressed_count "$1" "$2")" -gt "$3" ]; }
 # demo_press LOG KEYS ACTION: types KEYS until tarvex logs that ACTION's hotkey was pressed (a key
 # typed before tarvex has grabbed its hotkeys goes nowhere).
 demo_press() {
-    local before try
-    for try in $(seq 1 30); do
+    local before _
+    for _ in $(seq 1 30); do
         before="$(demo_pressed_count "$1" "$3")"
         xdotool key "$2"
         demo_until 2 demo_pressed_since "$1" "$3" "$before" && return 0
