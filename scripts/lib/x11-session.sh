@@ -2,25 +2,35 @@
 # Sourced by the scripts that need a real X session.
 
 start_x11_session() {
-    local n
+    local n i
+    X11_SESSION_XVFB=
     for n in $(seq 90 140); do
-        if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
+        if [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; then
+            continue
+        fi
+        # No screen saver and no power saving: a long test run must never find the screen blanked.
+        Xvfb ":${n}" -screen 0 1280x800x24 -nolisten tcp -s 0 -dpms >/dev/null 2>&1 &
+        X11_SESSION_XVFB=$!
+        # Another session may take the same number at the same moment: then this Xvfb exits
+        # (the display's lock is taken) and the next number is tried, so that the display
+        # answering is always our own.
+        for i in $(seq 1 100); do
+            kill -0 "$X11_SESSION_XVFB" 2>/dev/null || break
+            DISPLAY=":${n}" xdpyinfo >/dev/null 2>&1 && break
+            sleep 0.1
+        done
+        if kill -0 "$X11_SESSION_XVFB" 2>/dev/null && DISPLAY=":${n}" xdpyinfo >/dev/null 2>&1; then
             break
         fi
+        kill "$X11_SESSION_XVFB" 2>/dev/null || true
+        wait "$X11_SESSION_XVFB" 2>/dev/null || true
+        X11_SESSION_XVFB=
     done
-    export DISPLAY=":${n}"
-    # No screen saver and no power saving: a long test run must never find the screen blanked.
-    Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp -s 0 -dpms >/dev/null 2>&1 &
-    X11_SESSION_XVFB=$!
-    local i
-    for i in $(seq 1 100); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    if ! xdpyinfo >/dev/null 2>&1; then
-        echo "x11-session: Xvfb did not start on $DISPLAY" >&2
+    if [ -z "$X11_SESSION_XVFB" ]; then
+        echo "x11-session: Xvfb did not start on any display from :90 to :140" >&2
         return 1
     fi
+    export DISPLAY=":${n}"
     xset s off s noblank -dpms >/dev/null 2>&1 || true
     openbox --sm-disable >/dev/null 2>&1 &
     X11_SESSION_WM=$!
@@ -35,5 +45,9 @@ start_x11_session() {
 stop_x11_session() {
     [ -n "${X11_SESSION_WM:-}" ] && kill "$X11_SESSION_WM" 2>/dev/null || true
     [ -n "${X11_SESSION_XVFB:-}" ] && kill "$X11_SESSION_XVFB" 2>/dev/null || true
-    wait 2>/dev/null || true
+    # Only our own two: the caller may have other children still running.
+    [ -n "${X11_SESSION_WM:-}" ] && wait "$X11_SESSION_WM" 2>/dev/null || true
+    [ -n "${X11_SESSION_XVFB:-}" ] && wait "$X11_SESSION_XVFB" 2>/dev/null || true
+    X11_SESSION_WM=
+    X11_SESSION_XVFB=
 }
