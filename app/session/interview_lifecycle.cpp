@@ -163,8 +163,10 @@ QCoro::Task<> InterviewViewModel::togglePrimaryAction() {
     // start a second capture, so it is ignored until the first action has finished.
     if (primaryActionRunning_) co_return;
     primaryActionRunning_ = true;
+    QPointer<InterviewViewModel> self(this);
     auto running = tryAwait(runPrimaryAction());
     const TryResult<> ran = co_await std::move(running);
+    if (!self) co_return;
     primaryActionRunning_ = false;
     if (ran.ok()) co_return;
     isInterviewActive_ = false;
@@ -280,12 +282,16 @@ QCoro::Task<> InterviewViewModel::stopAll() {
     statusMessage_ = texts::kStopped;
     notify();
 
+    // The window may close while the captures or the link wind down.
+    QPointer<InterviewViewModel> self(this);
     co_await stopCaptures();
+    if (!self) co_return;
     mixer_.clearQueues();
     if (services_.ws->isConnected())
         services_.ws->flushTranscript(VoiceSettingsSnapshot::kInterviewMode);
     const QString noReason;
     co_await services_.ws->disconnect(noReason);
+    if (!self) co_return;
 
     transcript_.clear();
     currentQuestion_.clear();
@@ -320,14 +326,16 @@ QCoro::Task<> InterviewViewModel::stopWhisperDictation() {
     statusMessage_ = texts::kStopped;
     notify();
 
+    // The window may close while the captures, the link or the paste wind down.
+    QPointer<InterviewViewModel> self(this);
     co_await stopCaptures();
+    if (!self) co_return;
     if (services_.ws->isConnected()) {
         services_.ws->flushTranscript(VoiceSettingsSnapshot::kDictationMode);
         // The flush turns the words spoken just before the stop into one more phrase; it belongs
         // in the pasted text, so wait a moment for it before the link closes.
         if (services_.dictationTailGrace.count() > 0) {
             const auto grace = services_.dictationTailGrace;
-            QPointer<InterviewViewModel> self(this);
             std::function<void(std::function<void(bool)>)> start =
                 [self, grace](std::function<void(bool)> report) {
                     if (!self) return report(false);
@@ -344,6 +352,7 @@ QCoro::Task<> InterviewViewModel::stopWhisperDictation() {
     }
     const QString reason = QStringLiteral("dictation_stopped");
     co_await services_.ws->disconnect(reason);
+    if (!self) co_return;
 
     const QString text = dictationBuffer_.trimmed();
     if (text.isEmpty()) co_return;
@@ -351,6 +360,7 @@ QCoro::Task<> InterviewViewModel::stopWhisperDictation() {
     if (services_.pasteText) {
         QCoro::Task<bool> paste = services_.pasteText(text);
         pasted = co_await std::move(paste);
+        if (!self) co_return;
     }
     if (!pasted) services_.copyToClipboard(text);
     statusMessage_ = pasted ? texts::kTextPasted : texts::kTextCopied;

@@ -1,5 +1,6 @@
 #include "app/platform/microphone/microphone_recorder.h"
 #include "app/session/interview_texts.h"
+#include "app/support/callback_awaiter.h"
 #include "app/support/state_error.h"
 #include "tests/support/interview_session_rig.h"
 
@@ -158,6 +159,39 @@ TEST(InterviewLifecycle, WithoutAPasteFunctionTheDictationIsLeftOnTheClipboard) 
     EXPECT_TRUE(rig.host.pasted.isEmpty());
     EXPECT_EQ(rig.clipboard, QStringList{QStringLiteral("kept")});
     EXPECT_EQ(rig.vm->statusMessage(), texts::kTextCopied);
+}
+
+namespace {
+
+// A paste that finishes only when the test says so.
+QCoro::Task<bool> heldPaste(std::function<void(bool)>* finish) {
+    std::function<void(std::function<void(bool)>)> start =
+        [finish](std::function<void(bool)> report) { *finish = std::move(report); };
+    auto waiting = awaitCallback<bool>(std::move(start));
+    co_return co_await std::move(waiting);
+}
+
+}  // namespace
+
+// The main window can close while the dictation's text is still being pasted; the end of the
+// stop must then touch nothing of the closed session (the sanitizer run sees it if it does).
+TEST(InterviewLifecycle, ASessionClosedWhileItsDictationIsPastedIsLeftAlone) {
+    std::function<void(bool)> finishPaste;
+    InterviewSessionRig rig(true, [&finishPaste](InterviewServices& s) {
+        s.pasteText = [&finishPaste](QString) { return heldPaste(&finishPaste); };
+    });
+    await(rig.vm->setAppMode(AppMode::whisper));
+    await(rig.vm->togglePrimaryAction());
+    ASSERT_TRUE(runUntil([&] { return rig.peer.last() != nullptr; }));
+    rig.sendFromServer({{"type", "transcript"}, {"text", "unfinished"}});
+    ASSERT_TRUE(runUntil([&] { return rig.vm->lastDictationText() == "unfinished"; }));
+
+    QCoro::Task<> stopping = rig.vm->togglePrimaryAction();
+    ASSERT_TRUE(runUntil([&] { return bool(finishPaste); })) << "the paste never started";
+    rig.vm.reset();
+    finishPaste(false);
+    ASSERT_TRUE(runUntil([&] { return stopping.isReady(); }));
+    EXPECT_TRUE(rig.clipboard.isEmpty()) << "a closed session copies nothing";
 }
 
 // The words spoken just before the stop come back after the final flush; they belong to the
