@@ -474,7 +474,7 @@ TEST_F(WindowsFixture, BoundsChangesDuringAPassCauseExactlyOneMorePass) {
     await(service->openAnswer());
     drain();
     int passes = 0;
-    service->onFollowPass = [&] { ++passes; };
+    service->placement().onFollowPass = [&] { ++passes; };
     received.clear();
 
     service->onMainWindowBoundsChanged();
