@@ -396,7 +396,7 @@ TEST_F(WindowsFixture, HiddenWindowOfAKindIsReusedAndForeignOnesNever) {
 TEST_F(WindowsFixture, PrewarmCreatesEverySubwindowHiddenInOrder) {
     start();
     ASSERT_TRUE(timers.fire(MultiWindowService::kPrewarmDelay));
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < MultiWindowService::kSubwindowKinds.size(); ++i) {
         drain();
         timers.fire(MultiWindowService::kPrewarmGap);
     }
