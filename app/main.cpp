@@ -8,31 +8,15 @@
 #include "app/support/exception_text.h"
 #include "app/support/log_categories.h"
 
-#include <map>
 #include <memory>
 
 namespace tarvex {
 
 WindowOptions windowOptionsFor(WindowKind kind) {
-    struct Sizes {
-        QSize initial;
-        QSize minimum;
-    };
-    static const std::map<WindowKind, Sizes> table = {
-        {WindowKind::main, {{380, 700}, {340, 360}}},
-        {WindowKind::settings, {{420, 520}, {420, 360}}},
-        {WindowKind::history, {{640, 620}, {460, 420}}},
-        {WindowKind::answer, {{560, 520}, {420, 360}}},
-        {WindowKind::voiceSettings, {{420, 600}, {420, 360}}},
-        {WindowKind::ttsSettings, {{420, 520}, {420, 420}}},
-        {WindowKind::hotkeysSettings, {{460, 420}, {420, 320}}},
-        {WindowKind::profile, {{460, 360}, {420, 320}}},
-        {WindowKind::promptSources, {{420, 560}, {420, 360}}},
-    };
-    const Sizes& s = table.at(kind);
+    const WindowKindDescriptor& d = descriptor(kind);
     WindowOptions o;
-    o.size = s.initial;
-    o.minimumSize = s.minimum;
+    o.size = QSize(d.initialSize.width, d.initialSize.height);
+    o.minimumSize = QSize(d.minimumSize.width, d.minimumSize.height);
     return o;
 }
 

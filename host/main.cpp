@@ -3,6 +3,8 @@
 
 #include "app/platform/preferences/preferences_store.h"
 #include "app/platform/secrets/keychain_secret_store.h"
+#include "app/support/log_categories.h"
+#include "app/ui/windows/subwindow_body_factory.h"
 #include "common/unix_signal_quit.h"
 #include "common/version.h"
 #include "host/host_runtime.h"
@@ -26,6 +28,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvex/tarvex.png")));
     // Closing a window only hides it; the program ends with the main window or on quit.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // A window kind without its screen would open empty: refuse to start instead.
+    if (const QString problem = tarvex::ui::bodyTableProblem(tarvex::ui::subwindowBodies());
+        !problem.isEmpty()) {
+        qCCritical(lcStartup).noquote() << "[startup] " + problem;
+        return 1;
+    }
 
     auto preferences =
         std::make_shared<tarvex::PreferencesStore>(tarvex::PreferencesStore::defaultFilePath());

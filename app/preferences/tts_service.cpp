@@ -98,6 +98,16 @@ QCoro::Task<> TtsService::stop() {
     co_return;
 }
 
+std::optional<QString> TtsService::voiceReplacingStoredForGender(TtsGender gender,
+                                                                 const QString& storedId) const {
+    const QString stored = storedId.trimmed();
+    const auto voice = voiceMapFromId(ttsVoices_, stored);
+    if (!stored.isEmpty() && voice && looksLikeGender(*voice, gender)) return std::nullopt;
+    const QString fallback = defaultVoiceIdForGender(ttsVoices_, gender);
+    if (fallback.isEmpty()) return std::nullopt;
+    return fallback;
+}
+
 void TtsService::stopQuietly() {
     try {
         synthesizer_->stop();

@@ -54,6 +54,12 @@ public:
     QCoro::Task<> speak(QString text, TtsSettingsSnapshot settings);
     QCoro::Task<> stop();
 
+    // The voice to store for `gender` when the user switches to it: nothing while `storedId`
+    // names a known voice that looks like the gender, else the gender's default voice (nothing
+    // as well when the list offers none).
+    std::optional<QString> voiceReplacingStoredForGender(TtsGender gender,
+                                                         const QString& storedId) const;
+
     static QString voiceIdFromMap(const TtsVoice& voice) { return tarvex::voiceIdFromMap(voice); }
     static std::optional<TtsVoice> voiceMapFromId(const TtsVoiceList& voices, const QString& id) {
         return tarvex::voiceMapFromId(voices, id);

@@ -10,34 +10,14 @@
 #include "app/support/callback_awaiter.h"
 #include "app/support/exception_text.h"
 #include "app/support/log_categories.h"
-#include "app/windowing/subwindow_placement.h"
+#include "app/windowing/run_detached.h"
+#include "app/windowing/subwindow_call_router.h"
 #include "app/windowing/window_call_vocabulary.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
 
 namespace tarvex {
-
-namespace {
-
-qsizetype slotIndex(WindowKind kind) {
-    for (size_t i = 0; i < MultiWindowService::kSubwindowKinds.size(); ++i)
-        if (MultiWindowService::kSubwindowKinds[i] == kind) return qsizetype(i);
-    return -1;
-}
-
-// Runs a task that nobody awaits, leaving a log line when it fails.
-QCoro::Task<> runDetached(QCoro::Task<> task, const char* what) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        qCWarning(lcWindowing).noquote()
-            << QStringLiteral("[multi_window] %1 failed: ").arg(QLatin1String(what)) +
-                   exceptionText(std::current_exception());
-    }
-}
-
-}  // namespace
 
 MultiWindowService::MultiWindowService(MultiWindowServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {
@@ -48,6 +28,21 @@ MultiWindowService::MultiWindowService(MultiWindowServices services, QObject* pa
         clock->start();
         services_.nowMs = [clock] { return clock->elapsed(); };
     }
+    SubwindowPlacementFollower::Services placement;
+    placement.mainWindow = services_.mainWindow;
+    placement.screen = services_.screen;
+    placement.nowMs = services_.nowMs;
+    placement.sleep = [this](std::chrono::milliseconds delay) { return sleep(delay); };
+    placement.shownWindow = [this](WindowKind kind) -> std::optional<WindowController> {
+        if (!openKinds_.count(kind)) return std::nullopt;
+        return controller(kind);
+    };
+    placement.moveWindow = [this](WindowController controller, QPointF position) {
+        return sendPosition(std::move(controller), position);
+    };
+    placement_ = std::make_unique<SubwindowPlacementFollower>(std::move(placement));
+    router_ = std::make_unique<SubwindowCallRouter>(SubwindowCallRouter::Services{
+        this, placement_.get(), services_.ttsSettings, services_.tts});
 }
 
 MultiWindowService::~MultiWindowService() {
@@ -110,22 +105,21 @@ void MultiWindowService::detachViewModel() {
     prewarmTimer_.reset();
     if (pushTimer_) pushTimer_->cancel();
     pushTimer_.reset();
-    followRunning_ = false;
-    followPending_ = false;
+    if (placement_) placement_->stop();
 }
 
 // ---- slots and calls to subwindows ----------------------------------------------------------
 
 std::optional<WindowController>& MultiWindowService::slot(WindowKind kind) {
-    const qsizetype i = slotIndex(kind);
-    Q_ASSERT(i >= 0);
-    return slots_[size_t(i)];
+    const auto i = subwindowSlot(kind);
+    Q_ASSERT(i);
+    return slots_[i.value_or(0)];
 }
 
 std::optional<WindowController> MultiWindowService::controller(WindowKind kind) const {
-    const qsizetype i = slotIndex(kind);
-    if (i < 0) return std::nullopt;
-    return slots_[size_t(i)];
+    const auto i = subwindowSlot(kind);
+    if (!i) return std::nullopt;
+    return slots_[*i];
 }
 
 QCoro::Task<Value> MultiWindowService::tell(WindowController controller, const char* method,
@@ -141,6 +135,13 @@ QCoro::Task<Value> MultiWindowService::tell(WindowController controller, const c
                                               exceptionText(std::current_exception());
     }
     co_return Value();
+}
+
+QCoro::Task<> MultiWindowService::sendPosition(WindowController controller, QPointF position) {
+    ValueMap map;
+    map.insert(QStringLiteral("x"), position.x());
+    map.insert(QStringLiteral("y"), position.y());
+    co_await tell(controller, calls::kWindowSetPosition, Value(std::move(map)));
 }
 
 QCoro::Task<> MultiWindowService::sleep(std::chrono::milliseconds delay) {
@@ -159,7 +160,7 @@ QString MultiWindowService::windowTitle(WindowKind kind) const {
                                       : QString::fromLatin1(key);
     };
     const QString app = t("app.title");
-    if (kind == WindowKind::main) return app;
+    if (!descriptor(kind).subwindow) return app;
     return app + QStringLiteral(" \u2014 ") + t(windowKindTitleKey(kind).toLatin1().constData());
 }
 
@@ -215,7 +216,7 @@ QCoro::Task<bool> MultiWindowService::prepareWindow(WindowController controller,
     }
     co_await tell(controller, calls::kWindowSetTitle, title);
     if (!self) co_return false;
-    co_await ensureAttachedInitialPosition(kind, controller);
+    co_await placement_->ensureAttachedInitialPosition(kind, controller);
     if (!self) co_return false;
     if (!show) {
         // Opened by the user while this prewarm waited: it stays on screen.
@@ -238,23 +239,27 @@ QCoro::Task<bool> MultiWindowService::prepareWindow(WindowController controller,
     co_return true;
 }
 
-QCoro::Task<> MultiWindowService::open(WindowKind kind) {
+QCoro::Task<> MultiWindowService::openInSlot(WindowKind kind) {
     QPointer<MultiWindowService> self(this);
     const auto controller = co_await openOrFocus(kind, windowTitle(kind));
     if (!self) co_return;
     slot(kind) = controller;
-    schedulePush();
+}
+
+QCoro::Task<> MultiWindowService::open(WindowKind kind) {
+    QPointer<MultiWindowService> self(this);
+    if (!descriptor(kind).subwindow) co_return;
+    co_await openInSlot(kind);
+    if (!self) co_return;
+    if (descriptor(kind).pushesStateWhenOpened)
+        co_await pushStateToWindows();
+    else
+        schedulePush();
 }
 
 QCoro::Task<> MultiWindowService::openSettings() {
-    QPointer<MultiWindowService> self(this);
-    const auto controller =
-        co_await openOrFocus(WindowKind::settings, windowTitle(WindowKind::settings));
-    if (!self) co_return;
-    slot(WindowKind::settings) = controller;
-    co_await pushStateToWindows();
+    return open(WindowKind::settings);
 }
-
 QCoro::Task<> MultiWindowService::openHistory() {
     return open(WindowKind::history);
 }
@@ -275,12 +280,8 @@ QCoro::Task<> MultiWindowService::openPromptSources() {
 }
 
 QCoro::Task<> MultiWindowService::openAnswer(bool pushAfter) {
-    QPointer<MultiWindowService> self(this);
-    const auto controller =
-        co_await openOrFocus(WindowKind::answer, windowTitle(WindowKind::answer));
-    if (!self) co_return;
-    slot(WindowKind::answer) = controller;
-    if (pushAfter) schedulePush();
+    // Without the push: the state push itself opens the answer window, then sends the state.
+    return pushAfter ? open(WindowKind::answer) : openInSlot(WindowKind::answer);
 }
 
 // ---- prewarming ------------------------------------------------------------------------------
@@ -297,14 +298,9 @@ void MultiWindowService::schedulePrewarmSubwindows() {
 }
 
 QCoro::Task<> MultiWindowService::prewarmSubwindows() {
-    static constexpr std::array<WindowKind, 8> kOrder = {
-        WindowKind::settings,      WindowKind::answer,          WindowKind::history,
-        WindowKind::promptSources, WindowKind::profile,         WindowKind::ttsSettings,
-        WindowKind::voiceSettings, WindowKind::hotkeysSettings,
-    };
     QPointer<MultiWindowService> self(this);
     if (!mainWindowId_) co_return;
-    for (WindowKind kind : kOrder) {
+    for (WindowKind kind : kPrewarmOrder) {
         if (!self) co_return;
         if (slot(kind)) continue;
         try {
@@ -337,12 +333,6 @@ void MultiWindowService::schedulePush() {
     pushTimer_->start(kPushDebounce, [self] {
         if (self) runDetached(self->pushStateToWindows(), "state push");
     });
-}
-
-void MultiWindowService::readAloud(QString text, TtsSettingsSnapshot settings) {
-    if (!services_.tts) return;
-    // Not awaited: the reading lasts as long as the answer, and nobody waits for its end.
-    runDetached(services_.tts->speak(std::move(text), std::move(settings)), "reading aloud");
 }
 
 QString MultiWindowService::currentAnswer() const {
@@ -443,6 +433,12 @@ QCoro::Task<> MultiWindowService::openSystemSettings(QString section) {
     if (services_.urlOpener && !services_.urlOpener->open(QUrl(uri)))
         qCDebug(lcWindowing).noquote() << "[multi_window] opening settings failed: " + uri;
     co_return;
+}
+
+// ---- calls from subwindows -------------------------------------------------------------------
+
+QCoro::Task<Value> MultiWindowService::handleCallFromOtherWindow(QString method, Value argument) {
+    return router_->handle(std::move(method), std::move(argument));
 }
 
 }  // namespace tarvex

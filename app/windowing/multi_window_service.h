@@ -4,6 +4,7 @@
 #include "app/platform/multi_window/multi_window_facility.h"
 #include "app/support/one_shot_timer.h"
 #include "app/windowing/state_snapshot.h"
+#include "app/windowing/subwindow_placement_follower.h"
 #include "app/windowing/window_args.h"
 
 #include <QObject>
@@ -28,6 +29,7 @@ class HotkeySettingsStore;
 class InterviewViewModel;
 class LocalizationService;
 class ScreenInfo;
+class SubwindowCallRouter;
 class TtsService;
 class TtsSettingsSnapshot;
 class TtsSettingsStore;
@@ -58,25 +60,21 @@ struct MultiWindowServices {
 
 // The main window's subwindow manager: one slot per subwindow kind, opening (reusing a hidden
 // window of the kind before creating one), prewarming, the state snapshot pushed to every
-// subwindow 60 ms after the last change, the answer window opened (and read aloud) once per new
-// answer, placement beside the main window, and the calls subwindows send. Main window only; UI
-// thread only.
+// subwindow 60 ms after the last change, and the answer window opened (and read aloud) once per
+// new answer. Placement beside the main window and the calls subwindows send are its two
+// collaborators'. Main window only; UI thread only.
 class MultiWindowService : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kPushDebounce{60};
     static constexpr std::chrono::milliseconds kPrewarmDelay{120};
     static constexpr std::chrono::milliseconds kPrewarmGap{40};
-    static constexpr std::chrono::milliseconds kFollowPause{16};
+    static constexpr std::chrono::milliseconds kFollowPause =
+        SubwindowPlacementFollower::kFollowPause;
     // How many follow pauses a new window gets to install its call handler (about 3 s).
     static constexpr int kHandlerWaitSteps = 190;
-    static constexpr qint64 kVisibleFrameCacheMs = 900;
     // The kinds with a slot, in slot order.
-    static constexpr std::array<WindowKind, 8> kSubwindowKinds = {
-        WindowKind::settings,      WindowKind::history,         WindowKind::answer,
-        WindowKind::voiceSettings, WindowKind::ttsSettings,     WindowKind::hotkeysSettings,
-        WindowKind::profile,       WindowKind::promptSources,
-    };
+    static constexpr auto kSubwindowKinds = tarvex::kSubwindowKinds;
 
     explicit MultiWindowService(MultiWindowServices services, QObject* parent = nullptr);
     ~MultiWindowService() override;
@@ -89,6 +87,9 @@ public:
     InterviewViewModel* viewModel() const;
 
     // ---- opening and closing -----------------------------------------------------------------
+    // Shows the kind's window (the one already there, else a new one), focused and in its place
+    // beside the main window, then pushes the state. The main kind opens nothing.
+    QCoro::Task<> open(WindowKind kind);
     QCoro::Task<> openSettings();
     QCoro::Task<> openHistory();
     QCoro::Task<> openVoiceSettings();
@@ -106,6 +107,8 @@ public:
     QCoro::Task<> openSystemSettings(QString section);
     QString windowTitle(WindowKind kind) const;
     const std::set<WindowKind>& openKinds() const { return openKinds_; }
+    // The kind's subwindow reported that it hid itself.
+    void markHidden(WindowKind kind) { openKinds_.erase(kind); }
     std::optional<WindowController> controller(WindowKind kind) const;
 
     // ---- state -------------------------------------------------------------------------------
@@ -115,18 +118,19 @@ public:
     QCoro::Task<> pushStateToWindows();
 
     // ---- placement ---------------------------------------------------------------------------
-    void onMainWindowBoundsChanged();
-    std::optional<QRectF> visibleFrame();
-    std::optional<QPointF> attachedOffset(WindowKind kind) const;
-    // Runs after every follow pass (tests watch the loop through it).
-    std::function<void()> onFollowPass;
+    void onMainWindowBoundsChanged() { placement_->onMainWindowBoundsChanged(); }
+    std::optional<QPointF> attachedOffset(WindowKind kind) const {
+        return placement_->attachedOffset(kind);
+    }
+    SubwindowPlacementFollower& placement() { return *placement_; }
 
     // ---- calls from subwindows ---------------------------------------------------------------
     // The result of a call the main window does not handle itself; nothing without a model.
     QCoro::Task<Value> handleCallFromOtherWindow(QString method, Value argument);
 
 private:
-    QCoro::Task<> open(WindowKind kind);
+    // Opens or focuses the kind's window and keeps it in the slot.
+    QCoro::Task<> openInSlot(WindowKind kind);
     QCoro::Task<std::optional<WindowController>> openOrFocus(WindowKind kind, QString title,
                                                              bool show = true);
     QCoro::Task<bool> prepareWindow(WindowController controller, WindowKind kind, bool show,
@@ -137,48 +141,30 @@ private:
     QCoro::Task<> sleep(std::chrono::milliseconds delay);
     // Sends one call to a subwindow; a failure is logged and gives nothing.
     QCoro::Task<Value> tell(WindowController controller, const char* method, Value argument = {});
+    QCoro::Task<> sendPosition(WindowController controller, QPointF position);
     std::optional<WindowController>& slot(WindowKind kind);
     StateSources stateSources() const;
-
-    // Placement.
-    QCoro::Task<> ensureAttachedInitialPosition(WindowKind kind, WindowController controller);
-    QCoro::Task<> followAttachedWindowFromMain(WindowKind kind, WindowController controller,
-                                               QPointF mainPosition,
-                                               std::optional<QRectF> area);
-    QCoro::Task<> runFollowLoop();
-    QCoro::Task<> followPass();
-    QPointF mainPosition() const;
-    Value onSubwindowMoved(const Value& argument);
-
-    // Calls.
-    QCoro::Task<Value> handleTtsCall(const QString& method, const Value& argument);
-    QCoro::Task<Value> handlePromptSourcesCall(const QString& method, const Value& argument);
     QString currentAnswer() const;
-    // Starts reading the text aloud and returns at once.
-    void readAloud(QString text, TtsSettingsSnapshot settings);
 
     MultiWindowServices services_;
     std::optional<QString> mainWindowId_;
-    std::array<std::optional<WindowController>, 8> slots_;
+    std::array<std::optional<WindowController>, kSubwindowKinds.size()> slots_;
     QString lastPushedAnswer_;
-    std::map<WindowKind, QPointF> attachedOffsets_;
     std::set<WindowKind> openKinds_;
     std::unique_ptr<OneShotTimer> prewarmTimer_;
     bool prewarmScheduled_ = false;
-    bool followRunning_ = false;
-    bool followPending_ = false;
-    std::optional<QRectF> visibleFrameCache_;
-    std::optional<qint64> visibleFrameAt_;
     std::unique_ptr<OneShotTimer> pushTimer_;
     // Numbers the snapshots in the order they are built, and per slot the newest one sent, so a
     // push that is overtaken never sends its older state after a newer one.
     quint64 builtGeneration_ = 0;
-    std::array<quint64, 8> sentGeneration_{};
+    std::array<quint64, kSubwindowKinds.size()> sentGeneration_{};
     QPointer<InterviewViewModel> viewModel_;
     QMetaObject::Connection modelConnection_;
     QMetaObject::Connection signInExpiredConnection_;
     QMetaObject::Connection authSubscription_;
     StateSnapshotEncoder encoder_;
+    std::unique_ptr<SubwindowPlacementFollower> placement_;
+    std::unique_ptr<SubwindowCallRouter> router_;
 };
 
 }  // namespace tarvex

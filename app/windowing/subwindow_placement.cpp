@@ -5,27 +5,8 @@
 namespace tarvex {
 
 QSizeF estimatedSubwindowSize(WindowKind kind) {
-    switch (kind) {
-        case WindowKind::settings:
-            return {420, 520};
-        case WindowKind::history:
-            return {640, 620};
-        case WindowKind::answer:
-            return {560, 520};
-        case WindowKind::voiceSettings:
-            return {420, 600};
-        case WindowKind::ttsSettings:
-            return {420, 520};
-        case WindowKind::hotkeysSettings:
-            return {460, 420};
-        case WindowKind::profile:
-            return {460, 360};
-        case WindowKind::promptSources:
-            return {420, 560};
-        case WindowKind::main:
-            break;
-    }
-    return {380, 700};
+    const WindowSize size = descriptor(kind).initialSize;
+    return {double(size.width), double(size.height)};
 }
 
 QPointF clampToVisible(QPointF position, QSizeF size, const std::optional<QRectF>& area) {
@@ -60,14 +41,12 @@ QPointF defaultAttachedOffset(WindowKind kind, QPointF mainPosition, QSizeF main
     // The x on the far side of the main window, used when the candidate, pushed back into the
     // area, would sit over the main window.
     double otherSideX = 0;
-    switch (kind) {
-        case WindowKind::history:
-        case WindowKind::answer:
+    switch (descriptor(kind).attachment) {
+        case Attachment::rightOfMain:
             candidate = {mainPosition.x() + mainSize.width() + kAttachedGap, mainPosition.y()};
             otherSideX = mainPosition.x() - (size.width() + kAttachedGap);
             break;
-        case WindowKind::voiceSettings:
-        case WindowKind::hotkeysSettings:
+        case Attachment::leftOfSettings:
             candidate = {mainPosition.x() + settings.x() - size.width() - kAttachedGap,
                          mainPosition.y() + settings.y()};
             // Beyond both the main window and the settings window, wherever that one sits.
@@ -77,7 +56,8 @@ QPointF defaultAttachedOffset(WindowKind kind, QPointF mainPosition, QSizeF main
                          settings.x() + estimatedSubwindowSize(WindowKind::settings).width()) +
                 kAttachedGap;
             break;
-        default:
+        case Attachment::leftOfMain:
+        case Attachment::none:
             candidate = {mainPosition.x() - (size.width() + kAttachedGap), mainPosition.y()};
             otherSideX = mainPosition.x() + mainSize.width() + kAttachedGap;
             break;

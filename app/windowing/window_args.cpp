@@ -6,28 +6,6 @@ namespace tarvex {
 
 namespace {
 
-struct KindInfo {
-    WindowKind kind;
-    const char* name;
-    const char* titleKey;
-};
-
-constexpr KindInfo kKinds[] = {
-    {WindowKind::main, "main", "app.title"},
-    {WindowKind::settings, "settings", "window.settings"},
-    {WindowKind::history, "history", "window.history"},
-    {WindowKind::answer, "answer", "window.answer"},
-    {WindowKind::voiceSettings, "voiceSettings", "window.voiceSettings"},
-    {WindowKind::ttsSettings, "ttsSettings", "window.ttsSettings"},
-    {WindowKind::hotkeysSettings, "hotkeysSettings", "window.hotkeys"},
-    {WindowKind::profile, "profile", "window.profile"},
-    {WindowKind::promptSources, "promptSources", "window.promptSources"},
-};
-
-const KindInfo& info(WindowKind kind) {
-    return kKinds[static_cast<int>(kind)];
-}
-
 // The text form of a JSON member, as a scripting language would print it.
 QString jsonText(const nlohmann::ordered_json& v) {
     if (v.is_string()) return QString::fromStdString(v.get<std::string>());
@@ -41,20 +19,6 @@ std::optional<QString> nonBlank(const QString& s) {
 }
 
 }  // namespace
-
-QString windowKindName(WindowKind kind) {
-    return QString::fromLatin1(info(kind).name);
-}
-
-std::optional<WindowKind> windowKindFromName(const QString& name) {
-    for (const auto& k : kKinds)
-        if (name == QLatin1String(k.name)) return k.kind;
-    return std::nullopt;
-}
-
-QString windowKindTitleKey(WindowKind kind) {
-    return QString::fromLatin1(info(kind).titleKey);
-}
 
 WindowArgs::WindowArgs(WindowKind kind, std::optional<QString> mainWindowId,
                        nlohmann::ordered_json payload)
@@ -71,7 +35,7 @@ WindowArgs WindowArgs::copyWith(std::optional<WindowKind> kind,
 
 QString WindowArgs::encode() const {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["kind"] = info(kind_).name;
+    j["kind"] = descriptor(kind_).name;
     j["mainWindowId"] =
         mainWindowId_ ? nlohmann::ordered_json(mainWindowId_->toStdString()) : nullptr;
     j["payload"] = payload_;

@@ -1,45 +1,14 @@
 #pragma once
 
+#include "app/windowing/window_kind.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QString>
 
-#include <array>
 #include <optional>
 
 namespace tarvex {
-
-// The kinds of top-level windows, in index order.
-enum class WindowKind {
-    main,
-    settings,
-    history,
-    answer,
-    voiceSettings,
-    ttsSettings,
-    hotkeysSettings,
-    profile,
-    promptSources,
-};
-
-inline constexpr std::array<WindowKind, 9> kAllWindowKinds = {
-    WindowKind::main,
-    WindowKind::settings,
-    WindowKind::history,
-    WindowKind::answer,
-    WindowKind::voiceSettings,
-    WindowKind::ttsSettings,
-    WindowKind::hotkeysSettings,
-    WindowKind::profile,
-    WindowKind::promptSources,
-};
-
-// The kind's name on the wire ("main", "voiceSettings", ...).
-QString windowKindName(WindowKind kind);
-// Exact, case-sensitive match of a name.
-std::optional<WindowKind> windowKindFromName(const QString& name);
-// Translation key of the kind's window title.
-QString windowKindTitleKey(WindowKind kind);
 
 // What a window is created with.
 class WindowArgs {

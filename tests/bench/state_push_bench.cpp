@@ -65,34 +65,11 @@ struct PushRig {
         service->attachViewModel(rig.vm.get());
         await(service->initForCurrentEngine());
         for (WindowKind kind : MultiWindowService::kSubwindowKinds) {
-            switch (kind) {
-                case WindowKind::settings:
-                    await(service->openSettings());
-                    break;
-                case WindowKind::history:
-                    await(service->openHistory());
-                    break;
-                case WindowKind::answer:
-                    await(service->openAnswer(false));
-                    break;
-                case WindowKind::voiceSettings:
-                    await(service->openVoiceSettings());
-                    break;
-                case WindowKind::ttsSettings:
-                    await(service->openTtsSettings());
-                    break;
-                case WindowKind::hotkeysSettings:
-                    await(service->openHotkeysSettings());
-                    break;
-                case WindowKind::profile:
-                    await(service->openProfile());
-                    break;
-                case WindowKind::promptSources:
-                    await(service->openPromptSources());
-                    break;
-                default:
-                    break;
-            }
+            // The answer window without its own push, as the state push opens it.
+            if (kind == WindowKind::answer)
+                await(service->openAnswer(false));
+            else
+                await(service->open(kind));
         }
     }
     StateSources sources() const {

@@ -6,6 +6,7 @@
 #include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/widgets/choice_popup.h"
 #include "app/ui/windows/placeholder_body.h"
+#include "app/ui/windows/subwindow_body_factory.h"
 #include "app/ui/windows/subwindow_title_row.h"
 #include "app/windowing/window_call_vocabulary.h"
 #include "tests/support/await.h"
@@ -264,6 +265,30 @@ TEST(SubwindowRoot, TheDefaultBodyOfAKindShowsItsTitleUntilItsScreenExists) {
     context.kind = WindowKind::main;
     std::unique_ptr<SubwindowBody> empty(bodyFor(context));
     EXPECT_NE(dynamic_cast<EmptyBody*>(empty.get()), nullptr);
+}
+
+// The start-up check names the first subwindow kind a body table leaves without a screen.
+TEST(SubwindowBodyTable, TheStartUpCheckNamesAKindLeftWithoutAScreen) {
+    const std::span<const SubwindowBodyEntry> real = subwindowBodies();
+    EXPECT_EQ(bodyTableProblem(real), QString());
+
+    std::vector<SubwindowBodyEntry> withoutHistory;
+    for (const SubwindowBodyEntry& entry : real)
+        if (entry.kind != WindowKind::history) withoutHistory.push_back(entry);
+    ASSERT_EQ(withoutHistory.size() + 1, real.size());
+    EXPECT_EQ(kindWithoutBody(withoutHistory), WindowKind::history);
+    EXPECT_TRUE(bodyTableProblem(withoutHistory).contains(QStringLiteral("\"history\"")))
+        << bodyTableProblem(withoutHistory).toStdString();
+
+    // A row that names the kind but cannot make its screen counts as missing.
+    std::vector<SubwindowBodyEntry> emptyRow(real.begin(), real.end());
+    for (SubwindowBodyEntry& entry : emptyRow)
+        if (entry.kind == WindowKind::promptSources) entry.make = nullptr;
+    EXPECT_EQ(kindWithoutBody(emptyRow), WindowKind::promptSources);
+
+    // A screen for the main kind does not stand in for a missing subwindow one.
+    const std::vector<SubwindowBodyEntry> onlyMain = {{WindowKind::main, real.front().make}};
+    EXPECT_EQ(kindWithoutBody(onlyMain), kSubwindowKinds.front());
 }
 
 TEST(SubwindowRoot, TabReachesEveryButtonOfTheTitleRow) {

@@ -329,7 +329,7 @@ TEST_F(WindowsFixture, HiddenWindowOfAKindIsReusedAndForeignOnesNever) {
 TEST_F(WindowsFixture, PrewarmCreatesEverySubwindowHiddenInOrder) {
     start();
     ASSERT_TRUE(timers.fire(MultiWindowService::kPrewarmDelay));
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < MultiWindowService::kSubwindowKinds.size(); ++i) {
         drain();
         timers.fire(MultiWindowService::kPrewarmGap);
     }
@@ -407,7 +407,7 @@ TEST_F(WindowsFixture, BoundsChangesDuringAPassCauseExactlyOneMorePass) {
     await(service->openAnswer());
     drain();
     int passes = 0;
-    service->onFollowPass = [&] { ++passes; };
+    service->placement().onFollowPass = [&] { ++passes; };
     received.clear();
 
     service->onMainWindowBoundsChanged();

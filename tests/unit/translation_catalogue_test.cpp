@@ -1,5 +1,6 @@
 #include "app/localization/translations/translation_catalogue.h"
 #include "app/localization/localization_service.h"
+#include "app/windowing/window_kind.h"
 #include "tests/support/await.h"
 
 #include <gtest/gtest.h>
@@ -448,6 +449,14 @@ TEST(TranslationCatalogue, EveryKeyResolvesToTextInEveryLanguage) {
             EXPECT_NE(shown, key) << AppLanguageX::code(language).toStdString() << " shows the key";
         }
     }
+}
+
+// A window's title comes from its kind's title key; a new kind without its text would show the
+// key in the title bar.
+TEST(TranslationCatalogue, EveryWindowKindsTitleIsAKey) {
+    for (const WindowKind kind : kAllWindowKinds)
+        EXPECT_TRUE(kAllKeys.contains(windowKindTitleKey(kind)))
+            << windowKindName(kind).toStdString() << ": " << windowKindTitleKey(kind).toStdString();
 }
 
 TEST(TranslationTable, DuplicateKeysAreCaught) {

@@ -197,6 +197,43 @@ TEST_F(TtsServiceFixture, SpeakSwallowsEveryFailure) {
     EXPECT_NO_THROW(await(service->stop()));
 }
 
+// Switching gender keeps the voice stored for that gender only when it is a known voice of the
+// gender; anything else is replaced by the gender's first voice.
+struct GenderSwitchCase {
+    const char* name;
+    TtsGender gender;
+    const char* stored;
+    std::optional<QString> replacement;
+};
+
+class GenderSwitchTest : public TtsServiceFixture,
+                         public ::testing::WithParamInterface<GenderSwitchCase> {};
+
+TEST_P(GenderSwitchTest, ReplacesAStoredVoiceThatDoesNotFit) {
+    await(service->init());
+    const GenderSwitchCase& c = GetParam();
+    EXPECT_EQ(service->voiceReplacingStoredForGender(c.gender, QString::fromUtf8(c.stored)),
+              c.replacement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GenderSwitchTest,
+    ::testing::Values(
+        GenderSwitchCase{"FittingVoiceKept", TtsGender::female, "Anna|en-GB", std::nullopt},
+        GenderSwitchCase{"FittingBareNameKept", TtsGender::male, " David ", std::nullopt},
+        GenderSwitchCase{"NothingStored", TtsGender::male, "", QString("David|en-US")},
+        GenderSwitchCase{"UnknownVoice", TtsGender::female, "Zed|xx", QString("Anna|ru-RU")},
+        GenderSwitchCase{"OtherGendersVoice", TtsGender::female, "David|en-US",
+                         QString("Anna|ru-RU")}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(TtsServiceFixture, GenderSwitchWithoutVoicesKeepsWhatIsStored) {
+    fake->voiceAnswer = ValueList{};
+    await(service->init());
+    EXPECT_EQ(service->voiceReplacingStoredForGender(TtsGender::male, "Gone|en-US"), std::nullopt);
+    EXPECT_EQ(service->voiceReplacingStoredForGender(TtsGender::male, ""), std::nullopt);
+}
+
 TEST_F(TtsServiceFixture, StopEndsTheReadingInProgress) {
     bool done = false;
     auto reading = speakInto("answer", TtsSettingsSnapshot(), &done);

@@ -83,10 +83,3 @@ TEST(WindowArgs, CopyWithCanClearTheId) {
     EXPECT_EQ(a.copyWith(WindowKind::answer).kind(), WindowKind::answer);
     EXPECT_EQ(a.copyWith(WindowKind::answer).mainWindowId(), QString("3"));
 }
-
-TEST(WindowKind, NamesAndTitleKeys) {
-    EXPECT_EQ(windowKindName(WindowKind::hotkeysSettings), "hotkeysSettings");
-    EXPECT_EQ(windowKindTitleKey(WindowKind::hotkeysSettings), "window.hotkeys");
-    EXPECT_EQ(windowKindFromName("voiceSettings"), WindowKind::voiceSettings);
-    EXPECT_EQ(windowKindFromName("voicesettings"), std::nullopt);
-}

@@ -10,29 +10,46 @@
 #include "app/ui/windows/tts_settings_window.h"
 #include "app/ui/windows/voice_settings_window.h"
 
+#include <array>
+
 namespace tarvex::ui {
 
+namespace {
+
+template <class Body>
+SubwindowBody* make(const SubwindowBodyContext& context) {
+    return new Body(context);
+}
+
+constexpr std::array kBodies = {
+    SubwindowBodyEntry{WindowKind::settings, &make<SettingsBody>},
+    SubwindowBodyEntry{WindowKind::history, &make<HistoryBody>},
+    SubwindowBodyEntry{WindowKind::answer, &make<AnswerBody>},
+    SubwindowBodyEntry{WindowKind::voiceSettings, &make<VoiceSettingsBody>},
+    SubwindowBodyEntry{WindowKind::ttsSettings, &make<TtsSettingsBody>},
+    SubwindowBodyEntry{WindowKind::hotkeysSettings, &make<HotkeysSettingsBody>},
+    SubwindowBodyEntry{WindowKind::profile, &make<ProfileBody>},
+    SubwindowBodyEntry{WindowKind::promptSources, &make<PromptSourcesBody>},
+};
+
+static_assert(!kindWithoutBody(kBodies), "a subwindow kind has no screen in kBodies");
+
+}  // namespace
+
+std::span<const SubwindowBodyEntry> subwindowBodies() {
+    return kBodies;
+}
+
+QString bodyTableProblem(std::span<const SubwindowBodyEntry> table) {
+    const auto missing = kindWithoutBody(table);
+    if (!missing) return {};
+    return QStringLiteral("the window kind \"%1\" has no screen in the subwindow body table")
+        .arg(windowKindName(*missing));
+}
+
 SubwindowBody* bodyFor(const SubwindowBodyContext& context) {
-    switch (context.kind) {
-        case WindowKind::main:
-            return new EmptyBody(context);
-        case WindowKind::settings:
-            return new SettingsBody(context);
-        case WindowKind::history:
-            return new HistoryBody(context);
-        case WindowKind::answer:
-            return new AnswerBody(context);
-        case WindowKind::voiceSettings:
-            return new VoiceSettingsBody(context);
-        case WindowKind::ttsSettings:
-            return new TtsSettingsBody(context);
-        case WindowKind::hotkeysSettings:
-            return new HotkeysSettingsBody(context);
-        case WindowKind::profile:
-            return new ProfileBody(context);
-        case WindowKind::promptSources:
-            return new PromptSourcesBody(context);
-    }
+    for (const SubwindowBodyEntry& entry : kBodies)
+        if (entry.kind == context.kind && entry.make) return entry.make(context);
     return new EmptyBody(context);
 }
 

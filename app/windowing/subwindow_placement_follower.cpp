@@ -1,16 +1,19 @@
-// Placement of subwindows beside the main window: initial positions, following the main window
-// and adopting the user's own moves.
+#include "subwindow_placement_follower.h"
+
 #include "app/platform/screen/screen_info.h"
 #include "app/platform/window_manager/window_manager.h"
 #include "app/support/exception_text.h"
 #include "app/support/log_categories.h"
-#include "app/windowing/multi_window_service.h"
 #include "app/windowing/subwindow_placement.h"
-#include "app/windowing/window_call_vocabulary.h"
+
+#include <QPointer>
 
 namespace tarvex {
 
-std::optional<QRectF> MultiWindowService::visibleFrame() {
+SubwindowPlacementFollower::SubwindowPlacementFollower(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+std::optional<QRectF> SubwindowPlacementFollower::visibleFrame() {
     const qint64 now = services_.nowMs();
     if (visibleFrameCache_ && visibleFrameAt_ && now - *visibleFrameAt_ < kVisibleFrameCacheMs)
         return visibleFrameCache_;
@@ -31,21 +34,20 @@ std::optional<QRectF> MultiWindowService::visibleFrame() {
     return visibleFrameCache_;
 }
 
-std::optional<QPointF> MultiWindowService::attachedOffset(WindowKind kind) const {
+std::optional<QPointF> SubwindowPlacementFollower::attachedOffset(WindowKind kind) const {
     const auto it = attachedOffsets_.find(kind);
     if (it == attachedOffsets_.end()) return std::nullopt;
     return it->second;
 }
 
-QPointF MultiWindowService::mainPosition() const {
+QPointF SubwindowPlacementFollower::mainPosition() const {
     if (!services_.mainWindow) throw std::runtime_error("no main window");
     return QPointF(services_.mainWindow->position());
 }
 
-QCoro::Task<> MultiWindowService::ensureAttachedInitialPosition(WindowKind kind,
-                                                                WindowController controller) {
-    if (kind == WindowKind::main) co_return;
-    QPointer<MultiWindowService> self(this);
+QCoro::Task<> SubwindowPlacementFollower::ensureAttachedInitialPosition(
+    WindowKind kind, WindowController controller) {
+    if (!descriptor(kind).subwindow) co_return;
     std::optional<QPointF> position;
     std::optional<QRectF> area;
     try {
@@ -58,42 +60,44 @@ QCoro::Task<> MultiWindowService::ensureAttachedInitialPosition(WindowKind kind,
         position = mainPosition();
         area = visibleFrame();
     } catch (...) {
-        qCDebug(lcWindowing).noquote() << "[multi_window] initial position failed: " +
-                                              exceptionText(std::current_exception());
+        qCDebug(lcWindowing).noquote()
+            << "[multi_window] initial position failed: " + exceptionText(std::current_exception());
         co_return;
     }
     co_await followAttachedWindowFromMain(kind, controller, *position, area);
 }
 
-QCoro::Task<> MultiWindowService::followAttachedWindowFromMain(WindowKind kind,
-                                                               WindowController controller,
-                                                               QPointF main,
-                                                               std::optional<QRectF> area) {
+QCoro::Task<> SubwindowPlacementFollower::followAttachedWindowFromMain(WindowKind kind,
+                                                                       WindowController controller,
+                                                                       QPointF main,
+                                                                       std::optional<QRectF> area) {
     const auto offset = attachedOffset(kind);
     if (!offset) co_return;
     const QPointF target = clampToVisible(main + *offset, estimatedSubwindowSize(kind), area);
-    ValueMap position;
-    position.insert(QStringLiteral("x"), target.x());
-    position.insert(QStringLiteral("y"), target.y());
-    co_await tell(controller, calls::kWindowSetPosition, Value(std::move(position)));
+    co_await services_.moveWindow(controller, target);
 }
 
-void MultiWindowService::onMainWindowBoundsChanged() {
+void SubwindowPlacementFollower::onMainWindowBoundsChanged() {
     followPending_ = true;
     if (followRunning_) return;
     followRunning_ = true;
-    [](QPointer<MultiWindowService> service) -> QCoro::Task<> {
+    [](QPointer<SubwindowPlacementFollower> follower) -> QCoro::Task<> {
         try {
-            if (service) co_await service->runFollowLoop();
+            if (follower) co_await follower->runFollowLoop();
         } catch (...) {
-            qCDebug(lcWindowing).noquote() << "[multi_window] follow pass failed: " +
-                                                  exceptionText(std::current_exception());
+            qCDebug(lcWindowing).noquote()
+                << "[multi_window] follow pass failed: " + exceptionText(std::current_exception());
         }
-    }(QPointer<MultiWindowService>(this));
+    }(QPointer<SubwindowPlacementFollower>(this));
 }
 
-QCoro::Task<> MultiWindowService::runFollowLoop() {
-    QPointer<MultiWindowService> self(this);
+void SubwindowPlacementFollower::stop() {
+    followRunning_ = false;
+    followPending_ = false;
+}
+
+QCoro::Task<> SubwindowPlacementFollower::runFollowLoop() {
+    QPointer<SubwindowPlacementFollower> self(this);
     while (self && followPending_) {
         followPending_ = false;
         try {
@@ -107,51 +111,32 @@ QCoro::Task<> MultiWindowService::runFollowLoop() {
         if (!self) co_return;
         if (onFollowPass) onFollowPass();
         if (followPending_) {
-            co_await sleep(kFollowPause);
+            co_await services_.sleep(kFollowPause);
             if (!self) co_return;
         }
     }
     if (self) followRunning_ = false;
 }
 
-QCoro::Task<> MultiWindowService::followPass() {
-    QPointer<MultiWindowService> self(this);
+QCoro::Task<> SubwindowPlacementFollower::followPass() {
+    QPointer<SubwindowPlacementFollower> self(this);
     const QPointF main = mainPosition();
     const std::optional<QRectF> area = visibleFrame();
     for (WindowKind kind : kSubwindowKinds) {
         if (!self) co_return;
-        if (!openKinds_.count(kind)) continue;
-        const auto target = slot(kind);
+        const auto target = services_.shownWindow(kind);
         if (!target) continue;
         co_await followAttachedWindowFromMain(kind, *target, main, area);
     }
 }
 
-Value MultiWindowService::onSubwindowMoved(const Value& argument) {
-    if (!argument.isMap()) return Value(calls::kBadArgs);
-    const ValueMap& map = argument.toMap();
-    const Value* x = map.find(QStringLiteral("x"));
-    const Value* y = map.find(QStringLiteral("y"));
-    if (!x || !y) return Value(calls::kBadArgs);
-    const auto isNumber = [](const Value* v) {
-        return v->isInt32() || v->isInt64() || v->isDouble();
-    };
-    // A present coordinate that is no number is a broken sender: the call fails.
-    if (!isNumber(x) || !isNumber(y))
-        throw std::invalid_argument("tarvex.subwindow.moved: x and y must be numbers");
-    const Value* kindValue = map.find(QStringLiteral("kind"));
-    const WindowKind kind =
-        windowKindFromName(kindValue ? calls::textArgument(*kindValue) : QString())
-            .value_or(WindowKind::profile);
-    const double px = x->isDouble() ? x->toDouble() : double(x->toInt64());
-    const double py = y->isDouble() ? y->toDouble() : double(y->toInt64());
+void SubwindowPlacementFollower::adoptUserMove(WindowKind kind, QPointF position) {
     try {
-        attachedOffsets_[kind] = QPointF(px, py) - mainPosition();
+        attachedOffsets_[kind] = position - mainPosition();
     } catch (...) {
         qCDebug(lcWindowing).noquote() << "[multi_window] reading the main position failed: " +
                                               exceptionText(std::current_exception());
     }
-    return Value(calls::kOk);
 }
 
 }  // namespace tarvex

@@ -1,10 +1,13 @@
-// What the main window does for the calls its subwindows send (those it does not handle itself).
+#include "subwindow_call_router.h"
+
 #include "app/preferences/tts_service.h"
 #include "app/preferences/tts_settings_store.h"
 #include "app/preferences/voice_settings_snapshot.h"
 #include "app/session/interview_view_model.h"
 #include "app/windowing/main_window_calls.h"
 #include "app/windowing/multi_window_service.h"
+#include "app/windowing/run_detached.h"
+#include "app/windowing/subwindow_placement_follower.h"
 #include "app/windowing/window_call_vocabulary.h"
 
 namespace tarvex {
@@ -17,14 +20,19 @@ bool is(const QString& method, const char* name) {
 
 }  // namespace
 
-QCoro::Task<Value> MultiWindowService::handleCallFromOtherWindow(QString method, Value argument) {
-    QPointer<MultiWindowService> self(this);
-    QPointer<InterviewViewModel> model = viewModel_;
+SubwindowCallRouter::SubwindowCallRouter(Services services) : services_(std::move(services)) {}
+
+QCoro::Task<Value> SubwindowCallRouter::handle(QString method, Value argument) {
+    // The router lives as long as the subwindow manager that owns it.
+    QPointer<MultiWindowService> self = services_.windows;
+    if (!self) co_return Value();
+    MultiWindowService* windows = self.data();
+    QPointer<InterviewViewModel> model = windows->viewModel();
     if (!model) co_return Value();
     const Value ok(calls::kOk);
 
     // ---- state and selections ----
-    if (is(method, calls::kGetState)) co_return Value(stateJson());
+    if (is(method, calls::kGetState)) co_return Value(windows->stateJson());
     if (is(method, calls::kSetAppMode)) {
         const bool whisper = calls::textArgument(argument) == QLatin1String("whisper");
         co_await model->setAppMode(whisper ? AppMode::whisper : AppMode::interview);
@@ -36,7 +44,7 @@ QCoro::Task<Value> MultiWindowService::handleCallFromOtherWindow(QString method,
     }
     if (is(method, calls::kSetModel)) {
         model->setSelectedModel(calls::textArgument(argument));
-        co_await pushStateToWindows();
+        co_await windows->pushStateToWindows();
         co_return ok;
     }
     if (is(method, calls::kSetSttModel)) {
@@ -50,49 +58,41 @@ QCoro::Task<Value> MultiWindowService::handleCallFromOtherWindow(QString method,
 
     // ---- windows ----
     if (is(method, calls::kOpenVoiceSettings)) {
-        co_await openVoiceSettings();
+        co_await windows->openVoiceSettings();
         co_return ok;
     }
     if (is(method, calls::kOpenTtsSettings)) {
-        co_await openTtsSettings();
+        co_await windows->openTtsSettings();
         co_return ok;
     }
     if (is(method, calls::kOpenHotkeysSettings)) {
-        co_await openHotkeysSettings();
+        co_await windows->openHotkeysSettings();
         co_return ok;
     }
     if (is(method, calls::kCloseTtsSettings)) {
-        co_await closeIfOpen();
+        co_await windows->closeIfOpen();
         co_return ok;
     }
     if (is(method, calls::kPermissionsMicrophone)) {
-        co_await openSystemSettings(QStringLiteral("microphone"));
+        co_await windows->openSystemSettings(QStringLiteral("microphone"));
         co_return ok;
     }
     if (is(method, calls::kPermissionsScreenRecording)) {
-        co_await openSystemSettings(QStringLiteral("screen"));
+        co_await windows->openSystemSettings(QStringLiteral("screen"));
         co_return ok;
     }
     if (is(method, calls::kPermissionsAccessibility)) {
-        co_await openSystemSettings(QStringLiteral("accessibility"));
+        co_await windows->openSystemSettings(QStringLiteral("accessibility"));
         co_return ok;
     }
     if (is(method, calls::kSubwindowMoved)) co_return onSubwindowMoved(argument);
-    if (is(method, calls::kSubwindowHidden)) {
-        if (!argument.isMap()) co_return Value(calls::kBadArgs);
-        const Value* name = argument.toMap().find(QStringLiteral("kind"));
-        const WindowKind kind =
-            windowKindFromName(name ? calls::textArgument(*name) : QString())
-                .value_or(WindowKind::main);
-        if (kind != WindowKind::main) openKinds_.erase(kind);
-        co_return ok;
-    }
+    if (is(method, calls::kSubwindowHidden)) co_return onSubwindowHidden(argument);
 
     // ---- speech output, résumé and job ----
     if (method.startsWith(QLatin1String("tarvex.tts.")))
-        co_return co_await handleTtsCall(method, argument);
+        co_return co_await handleTtsCall(std::move(method), std::move(argument));
     if (method.startsWith(QLatin1String("tarvex.prompt_sources.")))
-        co_return co_await handlePromptSourcesCall(method, argument);
+        co_return co_await handlePromptSourcesCall(std::move(method), std::move(argument));
 
     // ---- recognition tuning ----
     if (is(method, calls::kVoiceApply)) {
@@ -100,15 +100,16 @@ QCoro::Task<Value> MultiWindowService::handleCallFromOtherWindow(QString method,
         if (!argument.isMap() || !record) co_return Value(calls::kBadArgs);
         co_await model->applyVoiceSettings(*record);
         if (!self) co_return ok;
-        co_await pushStateToWindows();
+        co_await windows->pushStateToWindows();
         co_return ok;
     }
     co_return Value();
 }
 
-QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
-                                                     const Value& argument) {
-    QPointer<MultiWindowService> self(this);
+QCoro::Task<Value> SubwindowCallRouter::handleTtsCall(QString method, Value argument) {
+    QPointer<MultiWindowService> self = services_.windows;
+    if (!self) co_return Value();
+    MultiWindowService* windows = self.data();
     TtsSettingsStore* store = services_.ttsSettings;
     TtsService* tts = services_.tts;
     if (!store || !tts) co_return Value();
@@ -118,7 +119,7 @@ QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
 
     if (is(method, calls::kTtsRefreshVoices)) {
         co_await tts->refreshVoicesBestEffort();
-        if (self) co_await pushStateToWindows();
+        if (self) co_await windows->pushStateToWindows();
         co_return ok;
     }
     if (is(method, calls::kTtsSetEnabled)) {
@@ -127,7 +128,7 @@ QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
         const TtsSettingsSnapshot settings = store->readSnapshot();
         // The switch shows the new value at once, and the caller goes on (the answer window
         // opens the speech-output window next) while the answer is read.
-        if (self) co_await pushStateToWindows();
+        if (self) co_await windows->pushStateToWindows();
         if (!self) co_return ok;
         if (enabled && hasAnswer)
             readAloud(answer, settings);
@@ -139,16 +140,12 @@ QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
         const TtsGender gender = ttsGenderFromRaw(calls::textArgument(argument));
         co_await store->setGender(gender);
         TtsSettingsSnapshot settings = store->readSnapshot();
-        const QString stored = settings.voiceIdFor(gender).trimmed();
-        const auto voice = TtsService::voiceMapFromId(tts->ttsVoices(), stored);
-        if (stored.isEmpty() || !voice || !TtsService::looksLikeGender(*voice, gender)) {
-            const QString fallback = TtsService::defaultVoiceIdForGender(tts->ttsVoices(), gender);
-            if (!fallback.isEmpty()) {
-                co_await store->setVoiceId(gender, fallback);
-                settings = store->readSnapshot();
-            }
+        if (const auto replacement =
+                tts->voiceReplacingStoredForGender(gender, settings.voiceIdFor(gender))) {
+            co_await store->setVoiceId(gender, *replacement);
+            settings = store->readSnapshot();
         }
-        if (self) co_await pushStateToWindows();
+        if (self) co_await windows->pushStateToWindows();
         if (!self) co_return ok;
         if (settings.enabled() && hasAnswer)
             readAloud(answer, settings);
@@ -167,7 +164,7 @@ QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
         co_await store->setVoiceId(gender, voiceId);
         const TtsSettingsSnapshot settings = store->readSnapshot();
         const bool active = gender == settings.gender();
-        if (self) co_await pushStateToWindows();
+        if (self) co_await windows->pushStateToWindows();
         if (!self) co_return ok;
         if (settings.enabled() && active && hasAnswer) {
             readAloud(answer, settings);
@@ -186,7 +183,7 @@ QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
         else
             co_await store->setVolume(*value);
         co_await tts->applySettings(store->readSnapshot());
-        if (self) co_await pushStateToWindows();
+        if (self) co_await windows->pushStateToWindows();
         co_return ok;
     }
     if (is(method, calls::kTtsStop)) {
@@ -196,10 +193,12 @@ QCoro::Task<Value> MultiWindowService::handleTtsCall(const QString& method,
     co_return Value();
 }
 
-QCoro::Task<Value> MultiWindowService::handlePromptSourcesCall(const QString& method,
-                                                               const Value& argument) {
-    QPointer<MultiWindowService> self(this);
-    QPointer<InterviewViewModel> model = viewModel_;
+QCoro::Task<Value> SubwindowCallRouter::handlePromptSourcesCall(QString method, Value argument) {
+    QPointer<MultiWindowService> self = services_.windows;
+    if (!self) co_return Value();
+    MultiWindowService* windows = self.data();
+    QPointer<InterviewViewModel> model = windows->viewModel();
+    if (!model) co_return Value();
     const Value ok(calls::kOk);
     if (is(method, calls::kAttachResumePdfPath)) {
         co_await model->attachResumePdfPath(calls::textArgument(argument));
@@ -217,7 +216,7 @@ QCoro::Task<Value> MultiWindowService::handlePromptSourcesCall(const QString& me
                     bytes->toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
                 if (!decoded) co_return Value(calls::kBadBytes);
                 co_await model->attachResumePdfBytes(decoded.decoded, name);
-                if (self) co_await pushStateToWindows();
+                if (self) co_await windows->pushStateToWindows();
             } catch (...) {
                 co_return Value(calls::kBadBytes);
             }
@@ -234,8 +233,50 @@ QCoro::Task<Value> MultiWindowService::handlePromptSourcesCall(const QString& me
     } else {
         co_return Value();
     }
-    if (self) co_await pushStateToWindows();
+    if (self) co_await windows->pushStateToWindows();
     co_return ok;
+}
+
+Value SubwindowCallRouter::onSubwindowMoved(const Value& argument) {
+    if (!argument.isMap()) return Value(calls::kBadArgs);
+    const ValueMap& map = argument.toMap();
+    const Value* x = map.find(QStringLiteral("x"));
+    const Value* y = map.find(QStringLiteral("y"));
+    if (!x || !y) return Value(calls::kBadArgs);
+    const auto isNumber = [](const Value* v) {
+        return v->isInt32() || v->isInt64() || v->isDouble();
+    };
+    // A present coordinate that is no number is a broken sender: the call fails.
+    if (!isNumber(x) || !isNumber(y))
+        throw std::invalid_argument("tarvex.subwindow.moved: x and y must be numbers");
+    const Value* kindValue = map.find(QStringLiteral("kind"));
+    const WindowKind kind =
+        windowKindFromName(kindValue ? calls::textArgument(*kindValue) : QString())
+            .value_or(WindowKind::profile);
+    const double px = x->isDouble() ? x->toDouble() : double(x->toInt64());
+    const double py = y->isDouble() ? y->toDouble() : double(y->toInt64());
+    if (services_.placement) services_.placement->adoptUserMove(kind, QPointF(px, py));
+    return Value(calls::kOk);
+}
+
+Value SubwindowCallRouter::onSubwindowHidden(const Value& argument) {
+    if (!argument.isMap()) return Value(calls::kBadArgs);
+    const Value* name = argument.toMap().find(QStringLiteral("kind"));
+    const WindowKind kind = windowKindFromName(name ? calls::textArgument(*name) : QString())
+                                .value_or(WindowKind::main);
+    if (descriptor(kind).subwindow) services_.windows->markHidden(kind);
+    return Value(calls::kOk);
+}
+
+QString SubwindowCallRouter::currentAnswer() const {
+    const InterviewViewModel* model = services_.windows ? services_.windows->viewModel() : nullptr;
+    return model ? model->currentAnswer() : QString();
+}
+
+void SubwindowCallRouter::readAloud(QString text, TtsSettingsSnapshot settings) {
+    if (!services_.tts) return;
+    // Not awaited: the reading lasts as long as the answer, and nobody waits for its end.
+    runDetached(services_.tts->speak(std::move(text), std::move(settings)), "reading aloud");
 }
 
 }  // namespace tarvex
