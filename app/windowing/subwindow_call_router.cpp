@@ -4,6 +4,8 @@
 #include "app/preferences/tts_settings_store.h"
 #include "app/preferences/voice_settings_snapshot.h"
 #include "app/session/interview_view_model.h"
+#include "app/support/exception_text.h"
+#include "app/support/log_categories.h"
 #include "app/windowing/main_window_calls.h"
 #include "app/windowing/multi_window_service.h"
 #include "app/windowing/run_detached.h"
@@ -218,6 +220,9 @@ QCoro::Task<Value> SubwindowCallRouter::handlePromptSourcesCall(QString method, 
                 co_await model->attachResumePdfBytes(decoded.decoded, name);
                 if (self) co_await windows->pushStateToWindows();
             } catch (...) {
+                qCWarning(lcWindowing).noquote()
+                    << "[multi_window] attaching the résumé's bytes failed: " +
+                           exceptionText(std::current_exception());
                 co_return Value(calls::kBadBytes);
             }
             co_return ok;
