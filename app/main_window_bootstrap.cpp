@@ -50,8 +50,8 @@ MainWindowBootstrap::MainWindowBootstrap(ServiceGraph& graph, QObject* parent)
             }
         });
     } catch (...) {
-        qCDebug(lcStartup).noquote() << "[bootstrap] window events unavailable: " +
-                                            exceptionText(std::current_exception());
+        qCDebug(lcStartup).noquote()
+            << "[bootstrap] window events unavailable: " + exceptionText(std::current_exception());
     }
 }
 
@@ -72,8 +72,8 @@ MainWindowBootstrap::~MainWindowBootstrap() {
     try {
         graph_.tray().stop();
     } catch (...) {
-        qCDebug(lcStartup).noquote() << "[bootstrap] stopping the tray failed: " +
-                                            exceptionText(std::current_exception());
+        qCDebug(lcStartup).noquote()
+            << "[bootstrap] stopping the tray failed: " + exceptionText(std::current_exception());
     }
     if (attached_) graph_.windows().detachViewModel();
 }
@@ -102,8 +102,8 @@ void MainWindowBootstrap::start() {
             } catch (...) {
                 // A failed step ends the sequence: later steps, the handler among them, wait for
                 // the next start of the program.
-                qCWarning(lcStartup).noquote() << "[bootstrap] start failed: " +
-                                                      exceptionText(std::current_exception());
+                qCWarning(lcStartup).noquote()
+                    << "[bootstrap] start failed: " + exceptionText(std::current_exception());
             }
         }(self);
     });
@@ -136,12 +136,12 @@ QCoro::Task<> MainWindowBootstrap::runStartSequence() {
     };
     handler_ = std::make_shared<MainWindowCallHandler>(std::move(services));
     std::weak_ptr<MainWindowCallHandler> handler = handler_;
-    facility->setMethodHandler(*instance.id(), [handler](QString method,
-                                                         Value argument) -> QCoro::Task<Value> {
-        const auto live = handler.lock();
-        if (!live) co_return Value();
-        co_return co_await live->handle(std::move(method), std::move(argument));
-    });
+    facility->setMethodHandler(
+        *instance.id(), [handler](QString method, Value argument) -> QCoro::Task<Value> {
+            const auto live = handler.lock();
+            if (!live) co_return Value();
+            co_return co_await live->handle(std::move(method), std::move(argument));
+        });
     started_ = true;
     emit ready();
 }

@@ -1,18 +1,18 @@
 #include "window_instance.h"
 
+#include "app/desktop/capture_protection_service.h"
+#include "app/desktop/text_insertion_service.h"
+#include "app/localization/localization_service.h"
 #include "app/main.h"
 #include "app/platform/channels/messenger.h"
 #include "app/platform/clipboard/system_clipboard.h"
 #include "app/platform/screen/qt_screen_info.h"
 #include "app/platform/window_manager/instance_window.h"
 #include "app/platform/window_manager/qt_window_manager.h"
-#include "app/server_link/auth_token_store.h"
-#include "app/desktop/capture_protection_service.h"
-#include "app/localization/localization_service.h"
 #include "app/preferences/hotkey_settings_store.h"
-#include "app/desktop/text_insertion_service.h"
 #include "app/preferences/tts_settings_store.h"
 #include "app/preferences/voice_settings_store.h"
+#include "app/server_link/auth_token_store.h"
 
 namespace tarvex {
 

@@ -24,7 +24,9 @@ class WindowDecorator : public QObject, public QAbstractNativeEventFilter {
 public:
     WindowDecorator(QWidget* window, std::function<void(NativeWindow)> decorate,
                     std::function<std::optional<NativeWindow>(const QByteArray&, void*)> target)
-        : QObject(window), window_(window), decorate_(std::move(decorate)),
+        : QObject(window),
+          window_(window),
+          decorate_(std::move(decorate)),
           target_(std::move(target)) {
         window->installEventFilter(this);
     }
@@ -103,7 +105,8 @@ MultiWindowFacility::CreatedWindow HostRuntime::createInstance(WindowId id) {
     if (id == 0 && backends_.loopbackDevice)
         registerSystemAudioChannels(instance->messenger(), std::make_shared<TarvexLoopbackCapture>(
                                                                backends_.loopbackDevice));
-    if (backends_.decorateWindow) new WindowDecorator(window, backends_.decorateWindow, backends_.redecorationTarget);
+    if (backends_.decorateWindow)
+        new WindowDecorator(window, backends_.decorateWindow, backends_.redecorationTarget);
     instances_[id] = instance.get();
     if (id == 0) connect(window, &QObject::destroyed, this, &HostRuntime::mainWindowDestroyed);
     instance->start();

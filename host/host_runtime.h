@@ -3,8 +3,8 @@
 #include "app/platform/multi_window/multi_window_facility.h"
 #include "app/window_instance.h"
 #include "host/backends/capture_protection_backend.h"
-#include "host/channels/capture_exclusion_keeper.h"
 #include "host/backends/text_insertion_backend.h"
+#include "host/channels/capture_exclusion_keeper.h"
 #include "host/loopback/tarvex_loopback_capture.h"
 
 #include <QObject>

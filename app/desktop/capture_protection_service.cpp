@@ -15,7 +15,8 @@ QCoro::Task<bool> CaptureProtectionService::enableExcludeFromCapture() const {
         const Value reply = co_await channel_.invokeMethod(method, std::move(exclude));
         co_return reply.toBool(false);
     } catch (const std::exception& e) {
-        qCWarning(lcDesktop).noquote() << "[capture_protection] enable failed: " + QString::fromUtf8(e.what());
+        qCWarning(lcDesktop).noquote()
+            << "[capture_protection] enable failed: " + QString::fromUtf8(e.what());
     }
     co_return false;
 }
@@ -28,7 +29,8 @@ QCoro::Task<std::optional<bool>> CaptureProtectionService::isExcludedFromCapture
         if (reply.isNull()) co_return std::nullopt;
         co_return reply.toBool(false);
     } catch (const std::exception& e) {
-        qCWarning(lcDesktop).noquote() << "[capture_protection] query failed: " + QString::fromUtf8(e.what());
+        qCWarning(lcDesktop).noquote()
+            << "[capture_protection] query failed: " + QString::fromUtf8(e.what());
     }
     co_return std::nullopt;
 }

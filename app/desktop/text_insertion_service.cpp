@@ -19,7 +19,8 @@ QCoro::Task<bool> TextInsertionService::pasteTextAtCursor(QString text) const {
         const Value reply = co_await channel_.invokeMethod(method, std::move(argument));
         co_return reply.toBool(false);
     } catch (const std::exception& e) {
-        qCWarning(lcDesktop).noquote() << "[text_insertion] paste failed: " + QString::fromUtf8(e.what());
+        qCWarning(lcDesktop).noquote()
+            << "[text_insertion] paste failed: " + QString::fromUtf8(e.what());
     }
     co_return false;
 }

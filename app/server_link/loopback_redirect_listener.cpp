@@ -93,8 +93,8 @@ void LoopbackRedirectListener::onNewConnection() {
                 accepted = target.path() == QLatin1String("/auth/callback") &&
                            !expectedState_.isEmpty() && state == expectedState_;
                 if (accepted)
-                    token = query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded)
-                                .trimmed();
+                    token =
+                        query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).trimmed();
             }
             if (!accepted) {
                 qCWarning(lcLink) << "[auth] redirect refused: not the sign-in callback of this "

@@ -109,8 +109,9 @@ QCoro::Task<HttpTextResponse> postAndRead(QNetworkAccessManager* network, QNetwo
 
     if (!finished || !reply) throw std::runtime_error("the request was cancelled");
     if (*tooLarge) {
-        qCWarning(lcLink).noquote() << QStringLiteral("[prompt_sources] reply from %1 dropped: "
-                                                      "larger than %2 bytes")
+        qCWarning(lcLink).noquote() << QStringLiteral(
+                                           "[prompt_sources] reply from %1 dropped: "
+                                           "larger than %2 bytes")
                                            .arg(hostText(url))
                                            .arg(PromptSourcesClient::kMaxReplyBytes);
         throw std::runtime_error("the server's reply is too large");

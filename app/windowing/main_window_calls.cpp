@@ -159,7 +159,8 @@ QCoro::Task<Value> MainWindowCalls::reportMoved(WindowKind kind, double x, doubl
 QCoro::Task<Value> MainWindowCalls::reportHidden(WindowKind kind) const {
     return call(calls::kSubwindowHidden, ValueMap{{QStringLiteral("kind"), windowKindName(kind)}});
 }
-QCoro::Task<Value> MainWindowCalls::applyVoiceSettings(const VoiceSettingsSnapshot& settings) const {
+QCoro::Task<Value> MainWindowCalls::applyVoiceSettings(
+    const VoiceSettingsSnapshot& settings) const {
     return call(calls::kVoiceApply, valueFromJson(settings.toJson()));
 }
 QCoro::Task<Value> MainWindowCalls::openLogin() const {

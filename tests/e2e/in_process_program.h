@@ -32,15 +32,16 @@ struct TarvexServerProcess {
     explicit TarvexServerProcess(const QStringList& extraArguments = {}) {
         using namespace std::chrono_literals;
         QProcess create;
-        create.start(QStringLiteral(TARVEX_SERVER_BINARY),
-                     {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--create-user"), user});
+        create.start(
+            QStringLiteral(TARVEX_SERVER_BINARY),
+            {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--create-user"), user});
         create.write(password.toUtf8() + '\n');
         create.closeWriteChannel();
         create.waitForFinished(30000);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.start(QStringLiteral(TARVEX_SERVER_BINARY),
-                      QStringList{QStringLiteral("--data-dir"), data.path(), QStringLiteral("--listen"),
-                                  QStringLiteral("127.0.0.1:0")} +
+                      QStringList{QStringLiteral("--data-dir"), data.path(),
+                                  QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} +
                           extraArguments);
         runUntil([&] { return process.canReadLine(); }, 30s);
         const QString line = QString::fromUtf8(process.readLine()).trimmed();
@@ -53,8 +54,9 @@ struct TarvexServerProcess {
     // A fresh session token for the account, as the browser sign-in would hand it over.
     QString token() const {
         QProcess issue;
-        issue.start(QStringLiteral(TARVEX_SERVER_BINARY),
-                    {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--issue-token"), user});
+        issue.start(
+            QStringLiteral(TARVEX_SERVER_BINARY),
+            {QStringLiteral("--data-dir"), data.path(), QStringLiteral("--issue-token"), user});
         issue.waitForFinished(30000);
         return QString::fromUtf8(issue.readAllStandardOutput()).trimmed();
     }
@@ -93,7 +95,8 @@ public:
         preferences = std::make_shared<PreferencesStore>(PreferencesStore::defaultFilePath());
         preferences->setString(LocalizationService::kLanguageKey, QStringLiteral("en"));
         if (options.prepare) options.prepare(preferences);
-        auto secrets = std::make_shared<KeychainSecretStore>(QStringLiteral("tarvex-e2e"), preferences);
+        auto secrets =
+            std::make_shared<KeychainSecretStore>(QStringLiteral("tarvex-e2e"), preferences);
         host::HostBackends backends = host::platformBackends();
         if (options.fakeMicrophone)
             backends.microphoneRecorder = [] { return std::make_unique<FakeMicrophoneRecorder>(); };

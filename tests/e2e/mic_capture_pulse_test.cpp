@@ -1,8 +1,8 @@
 // Real capture: MicCaptureService on Qt Multimedia records the default source of the private
 // PulseAudio server (scripts/lib/pulse-session.sh) while the test plays a known sweep into
 // that virtual microphone. The chunks must have the configured size and carry the sweep.
-#include "app/platform/microphone/qt_microphone_recorder.h"
 #include "app/audio/mic_capture_service.h"
+#include "app/platform/microphone/qt_microphone_recorder.h"
 #include "tests/support/await.h"
 
 #include <gtest/gtest.h>

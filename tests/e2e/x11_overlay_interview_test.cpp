@@ -7,9 +7,9 @@
 #include "app/ui/overlay/overlay_page.h"
 #include "app/ui/overlay/transcript_card.h"
 #include "app/ui/widgets/action_button.h"
+#include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/widgets/notice.h"
 #include "app/ui/widgets/reveal_box.h"
-#include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/windows/subwindow_root.h"
 #include "app/ui/windows/subwindow_title_row.h"
 #include "tests/e2e/in_process_program.h"
@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QScreen>
 #include <QProcess>
+#include <QScreen>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -43,8 +43,8 @@ void screenshot(const QString& name) {
 // Speaks a sentence into the sink that stands for the other side of the call.
 bool playSpeech(const QString& text) {
     const QString wav = QDir::tempPath() + QStringLiteral("/tarvex-overlay-e2e.wav");
-    runTool(QStringLiteral("espeak-ng"), {QStringLiteral("-s"), QStringLiteral("140"),
-                                          QStringLiteral("-w"), wav, text});
+    runTool(QStringLiteral("espeak-ng"),
+            {QStringLiteral("-s"), QStringLiteral("140"), QStringLiteral("-w"), wav, text});
     QProcess play;
     play.start(QStringLiteral("paplay"),
                {QStringLiteral("--device=") + qEnvironmentVariable("TARVEX_PULSE_SYSTEM_SINK",
@@ -57,7 +57,8 @@ bool playSpeech(const QString& text) {
 }  // namespace
 
 TEST(OverlayInterviewX11, ClickStartSpeechAnswerWindowAndStop) {
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "no private PulseAudio session";
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "no private PulseAudio session";
     TarvexServerProcess server;
     ASSERT_FALSE(server.address.isEmpty());
     InProcessProgramOptions options;

@@ -1,6 +1,6 @@
-#include "app/platform/channels/method_channel.h"
 #include "app/desktop/capture_protection_service.h"
 #include "app/desktop/text_insertion_service.h"
+#include "app/platform/channels/method_channel.h"
 #include "host/backends/recording_backends.h"
 #include "host/channels/capture_protection_channel.h"
 #include "host/channels/text_insertion_channel.h"

@@ -84,7 +84,8 @@ TEST(AccountStoreSetUp, TwoProgramsOpeningANewFileAtOnceBothSucceed) {
         second.join();
         ASSERT_EQ(failures.load(), 0) << "round " << round << ": " << lastError;
         tarvex::server::AccountStore reopened(path);
-        EXPECT_TRUE(reopened.createAccount(QStringLiteral("ana"), QStringLiteral("a long password")));
+        EXPECT_TRUE(
+            reopened.createAccount(QStringLiteral("ana"), QStringLiteral("a long password")));
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/support/callback_awaiter.h"
 #include "app/platform/microphone/microphone_recorder.h"
+#include "app/support/callback_awaiter.h"
 
 #include <vector>
 

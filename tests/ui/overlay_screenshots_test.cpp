@@ -2,6 +2,7 @@
 // Russian, for the artefacts and the README. Run on a real X server at 100 % and 150 % scale
 // (QT_SCALE_FACTOR); each picture is also checked for what must be on it.
 #include "app/localization/localization_service.h"
+#include "app/platform/window_manager/qt_window_manager.h"
 #include "app/ui/overlay/get_answer_button.h"
 #include "app/ui/overlay/transcript_card.h"
 #include "app/ui/theme/style_sheet.h"
@@ -12,7 +13,6 @@
 #include "app/ui/windows/placeholder_body.h"
 #include "app/ui/windows/subwindow_root.h"
 #include "app/ui/windows/subwindow_title_row.h"
-#include "app/platform/window_manager/qt_window_manager.h"
 #include "tests/ui/overlay_rig.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +22,8 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -89,7 +89,8 @@ TEST_P(OverlayScreens, MainStates) {
 
     o.rig.startInterview();
     o.rig.vm->onTranscript(QStringLiteral("Tell me about a project you are proud of?"));
-    o.rig.vm->onTranscript(QStringLiteral("I rebuilt the billing pipeline and cut failures by half"));
+    o.rig.vm->onTranscript(
+        QStringLiteral("I rebuilt the billing pipeline and cut failures by half"));
     o.rig.vm->onTranscript(QStringLiteral("How did you measure that?"));
     o.page->getAnswerButton()->click();
     runUntil([&] { return o.rig.vm->isAnswerLoading(); });
@@ -114,8 +115,11 @@ TEST_P(OverlayScreens, EmptySubwindowFrame) {
     s.localization = &o.localization;
     s.window = &window;
     s.facility = o.facility.get();
-    s.makeBody = [](const ui::SubwindowBodyContext& context) { return new ui::PlaceholderBody(context); };
-    const WindowArgs args = WindowArgs::parse(QStringLiteral(R"({"kind":"settings","mainWindowId":"0"})"));
+    s.makeBody = [](const ui::SubwindowBodyContext& context) {
+        return new ui::PlaceholderBody(context);
+    };
+    const WindowArgs args =
+        WindowArgs::parse(QStringLiteral(R"({"kind":"settings","mainWindowId":"0"})"));
     ui::SubwindowRoot root(std::move(s), args);
     styled(&root);
     root.resize(420, 360);

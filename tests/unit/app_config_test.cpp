@@ -118,6 +118,4 @@ INSTANTIATE_TEST_SUITE_P(
                       IgnoredCase{"TARVEX_AUTH_URL", "ftp://example.org/auth/"},
                       IgnoredCase{"TARVEX_AUTH_URL", "localhost:8787"},
                       IgnoredCase{"TARVEX_WS_URL", "ftp://example.org/files"}),
-    [](const auto& p) {
-        return std::string(p.param.variable) + "_" + std::to_string(p.index);
-    });
+    [](const auto& p) { return std::string(p.param.variable) + "_" + std::to_string(p.index); });

@@ -120,8 +120,8 @@ TEST_F(AuthFixture, RequestsWithoutThisFlowsStateAreRefusedAndTheFlowWaits) {
             << url.toString().toStdString();
         reply->deleteLater();
     }
-    QNetworkReply* post = http.post(QNetworkRequest(callback(redirect, "token=evil.token.value")),
-                                    QByteArray());
+    QNetworkReply* post =
+        http.post(QNetworkRequest(callback(redirect, "token=evil.token.value")), QByteArray());
     ASSERT_TRUE(runUntil([&] { return post->isFinished(); }));
     EXPECT_EQ(post->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 400);
     post->deleteLater();

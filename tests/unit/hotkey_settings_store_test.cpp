@@ -137,5 +137,4 @@ TEST_F(HotkeyStoreFixture, BeforeInitReadsDefaultsAndChangesNothing) {
     EXPECT_EQ(fileBytes(), before);
 }
 
-
 }  // namespace

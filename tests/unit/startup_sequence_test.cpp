@@ -1,8 +1,8 @@
+#include "app/desktop/capture_protection_service.h"
 #include "app/main.h"
 #include "app/platform/channels/method_channel.h"
 #include "app/platform/secrets/in_memory_secret_store.h"
 #include "app/server_link/auth_token_store.h"
-#include "app/desktop/capture_protection_service.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_platform.h"
 
@@ -56,10 +56,10 @@ struct StartupFixture : ::testing::Test {
         WindowArgs result = await(appMain(args, context(windowArguments)));
         // The main window ends by showing itself; a subwindow with its capture exclusion.
         EXPECT_TRUE(runUntil([&] {
-            return journal.entries.contains(result.kind() == WindowKind::main
-                                                ? QStringLiteral("wm.focus")
-                                                : QStringLiteral(
-                                                      "capture.set_exclude_from_capture(true)"));
+            return journal.entries.contains(
+                result.kind() == WindowKind::main
+                    ? QStringLiteral("wm.focus")
+                    : QStringLiteral("capture.set_exclude_from_capture(true)"));
         })) << journal.entries.join(" | ").toStdString();
         return result;
     }

@@ -434,8 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "The screenshot will be used in answers until you remove it."},
         ShownCase{"RussianOwnText", AppLanguage::ru, "window.answer",
                   QString::fromUtf8("Подсказка")},
-        ShownCase{"DanishSpeakerYouIsTheSubjectForm", AppLanguage::da, "overlay.speaker.you",
-                  "Du"},
+        ShownCase{"DanishSpeakerYouIsTheSubjectForm", AppLanguage::da, "overlay.speaker.you", "Du"},
         ShownCase{"UnknownKeyInRussian", AppLanguage::ru, "overlay.nothing", "overlay.nothing"}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -15,7 +15,8 @@ constexpr int kGap = 8;
 constexpr qreal kRadius = 12.0;
 }  // namespace
 
-ActionButton::ActionButton(bool filled, QWidget* parent) : QAbstractButton(parent), filled_(filled) {
+ActionButton::ActionButton(bool filled, QWidget* parent)
+    : QAbstractButton(parent), filled_(filled) {
     focus_ring::track(this);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -58,8 +59,10 @@ void ActionButton::setFilled(bool filled) {
 void ActionButton::setBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
-    if (busy) spinner_.start();
-    else spinner_.stop();
+    if (busy)
+        spinner_.start();
+    else
+        spinner_.stop();
     update();
 }
 
