@@ -86,7 +86,7 @@ ValueMap HotkeySettingsStore::snapshot() const {
                             {QStringLiteral("shift"), b.shift},
                             {QStringLiteral("alt"), b.alt},
                             {QStringLiteral("meta"), b.meta},
-                            {QStringLiteral("display"), b.displayString()}});
+                            {QString::fromLatin1(kHotkeyDisplayKey), b.displayString()}});
     }
     return all;
 }

@@ -12,6 +12,9 @@
 
 namespace tarvex {
 
+// The member of a binding in the snapshot that holds its shown text ("Ctrl+Shift+H").
+inline constexpr char kHotkeyDisplayKey[] = "display";
+
 class PreferencesStore;
 
 // The user's key combinations, one preference key per action holding the

@@ -67,23 +67,24 @@ TtsSettingsSnapshot TtsSettingsSnapshot::copyWith(const TtsSettingsChanges& chan
 
 nlohmann::ordered_json TtsSettingsSnapshot::toJson() const {
     Json j = Json::object();
-    j["enabled"] = enabled_;
-    j["gender"] = ttsGenderName(gender_).toStdString();
-    j["maleVoiceId"] = maleVoiceId_.toStdString();
-    j["femaleVoiceId"] = femaleVoiceId_.toStdString();
-    j["rate"] = rate_;
-    j["volume"] = volume_;
+    j[tts_keys::kEnabled] = enabled_;
+    j[tts_keys::kGender] = ttsGenderName(gender_).toStdString();
+    j[tts_keys::kMaleVoiceId] = maleVoiceId_.toStdString();
+    j[tts_keys::kFemaleVoiceId] = femaleVoiceId_.toStdString();
+    j[tts_keys::kRate] = rate_;
+    j[tts_keys::kVolume] = volume_;
     return j;
 }
 
 std::optional<TtsSettingsSnapshot> TtsSettingsSnapshot::tryFromJson(
     const nlohmann::ordered_json& value) {
     if (!value.is_object()) return std::nullopt;
-    return TtsSettingsSnapshot(
-        boolMember(value, "enabled", false), ttsGenderFromRaw(stringMember(value, "gender")),
-        stringMember(value, "maleVoiceId"), stringMember(value, "femaleVoiceId"),
-        clampRate(numberMember(value, "rate", kDefaultRate)),
-        clampVolume(numberMember(value, "volume", kDefaultVolume)));
+    return TtsSettingsSnapshot(boolMember(value, tts_keys::kEnabled, false),
+                               ttsGenderFromRaw(stringMember(value, tts_keys::kGender)),
+                               stringMember(value, tts_keys::kMaleVoiceId),
+                               stringMember(value, tts_keys::kFemaleVoiceId),
+                               clampRate(numberMember(value, tts_keys::kRate, kDefaultRate)),
+                               clampVolume(numberMember(value, tts_keys::kVolume, kDefaultVolume)));
 }
 
 TtsSettingsSnapshot TtsSettingsSnapshot::fromJson(const nlohmann::ordered_json& value) {

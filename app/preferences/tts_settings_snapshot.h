@@ -10,6 +10,16 @@
 
 namespace tarvex {
 
+// The members of the settings' JSON form, stored and pushed to the speech output window alike.
+namespace tts_keys {
+inline constexpr char kEnabled[] = "enabled";
+inline constexpr char kGender[] = "gender";
+inline constexpr char kMaleVoiceId[] = "maleVoiceId";
+inline constexpr char kFemaleVoiceId[] = "femaleVoiceId";
+inline constexpr char kRate[] = "rate";
+inline constexpr char kVolume[] = "volume";
+}  // namespace tts_keys
+
 // The fields copyWith replaces; an absent one keeps the record's value.
 struct TtsSettingsChanges {
     std::optional<bool> enabled = std::nullopt;

@@ -1,7 +1,12 @@
 #pragma once
 
 // The members of the state snapshot, spelled once for the encoder that writes them and the view
-// the screens read them through.
+// the screens read them through. The members of the speech output settings and of a hotkey binding
+// are their records' own.
+
+#include "app/preferences/hotkey_settings_store.h"
+#include "app/preferences/tts_settings_snapshot.h"
+
 namespace tarvex::state_keys {
 
 inline constexpr char kIsSignedIn[] = "isSignedIn";
@@ -33,7 +38,7 @@ inline constexpr char kVoiceLastAppliedDictation[] = "lastAppliedDictation";
 
 // An object: action name -> the binding, whose shown text is under kHotkeyDisplay.
 inline constexpr char kHotkeys[] = "hotkeys";
-inline constexpr char kHotkeyDisplay[] = "display";
+inline constexpr const auto& kHotkeyDisplay = kHotkeyDisplayKey;
 
 // An object: the résumé and job posting the prompt is built from.
 inline constexpr char kPromptSources[] = "promptSources";
@@ -47,12 +52,12 @@ inline constexpr char kSourcesError[] = "error";
 
 // An object: the speech output settings.
 inline constexpr char kTts[] = "tts";
-inline constexpr char kTtsEnabled[] = "enabled";
-inline constexpr char kTtsGender[] = "gender";
-inline constexpr char kTtsMaleVoiceId[] = "maleVoiceId";
-inline constexpr char kTtsFemaleVoiceId[] = "femaleVoiceId";
-inline constexpr char kTtsRate[] = "rate";
-inline constexpr char kTtsVolume[] = "volume";
+inline constexpr const auto& kTtsEnabled = tts_keys::kEnabled;
+inline constexpr const auto& kTtsGender = tts_keys::kGender;
+inline constexpr const auto& kTtsMaleVoiceId = tts_keys::kMaleVoiceId;
+inline constexpr const auto& kTtsFemaleVoiceId = tts_keys::kFemaleVoiceId;
+inline constexpr const auto& kTtsRate = tts_keys::kRate;
+inline constexpr const auto& kTtsVolume = tts_keys::kVolume;
 
 // An array of the synthesiser's voices, each an object of texts; always the last member.
 inline constexpr char kTtsVoices[] = "ttsVoices";
