@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 namespace tarvex::ui {
 
@@ -22,12 +23,13 @@ struct SubwindowBodyEntry {
 std::span<const SubwindowBodyEntry> subwindowBodies();
 
 // The first subwindow kind without a screen in the table (or with one but no way to make it);
-// nothing when the table is complete.
+// nothing when the table is complete. The compiler checks the kinds only: with the sanitizers on,
+// GCC does not take a function's address as a constant, so a missing maker is found at start-up.
 constexpr std::optional<WindowKind> kindWithoutBody(std::span<const SubwindowBodyEntry> table) {
     for (WindowKind kind : kSubwindowKinds) {
         bool found = false;
         for (const SubwindowBodyEntry& entry : table)
-            if (entry.kind == kind && entry.make) found = true;
+            if (entry.kind == kind && (std::is_constant_evaluated() || entry.make)) found = true;
         if (!found) return kind;
     }
     return std::nullopt;
