@@ -170,13 +170,12 @@ TEST_F(HostFixture, ClosingTheMainWindowHidesItAndKeepsItsServices) {
 
 // The screens take their clipboard from the window they run in; none has one of its own.
 TEST_F(HostFixture, TheMainWindowCopiesToTheSystemClipboard) {
-    HostRuntime& h = host();
-    ASSERT_TRUE(h.createMainWindow());
-    TarvexApp* root = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        root = qobject_cast<TarvexApp*>(h.instance(0)->window()->content());
-        return root != nullptr;
-    }));
+    // Shown means its start-up is over, so nothing of it is left waiting when the test ends.
+    ASSERT_TRUE(host().createMainWindow());
+    QPointer<QWidget> w = visibleWindow(0);
+    ASSERT_NE(w, nullptr);
+    auto* root = qobject_cast<TarvexApp*>(static_cast<InstanceWindow*>(w.data())->content());
+    ASSERT_NE(root, nullptr);
     QClipboard* clipboard = QGuiApplication::clipboard();
     ASSERT_NE(clipboard, nullptr);
     clipboard->setText(QStringLiteral("before"));
