@@ -47,6 +47,7 @@ SqliteConversationStore::~SqliteConversationStore() {
 
 QString SqliteConversationStore::defaultFolder() {
     QString base = qEnvironmentVariable("TARVEX_DATA_DIR").trimmed();
+    if (base.isEmpty()) base = qEnvironmentVariable("TARVEX_CONFIG_DIR").trimmed();
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir(base).filePath(QStringLiteral("tarvex/conversations"));

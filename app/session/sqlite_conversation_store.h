@@ -24,8 +24,9 @@ public:
     SqliteConversationStore(const SqliteConversationStore&) = delete;
     SqliteConversationStore& operator=(const SqliteConversationStore&) = delete;
 
-    // <data dir>/tarvex/conversations, where <data dir> is TARVEX_DATA_DIR when set, else the
-    // platform's per-user data folder.
+    // <data dir>/tarvex/conversations, where <data dir> is TARVEX_DATA_DIR when set, else
+    // TARVEX_CONFIG_DIR (a run with a folder of its own keeps its conversations there too), else
+    // the platform's per-user data folder ($XDG_DATA_HOME or ~/.local/share, %APPDATA%).
     static QString defaultFolder();
 
     QString filePath() const;
