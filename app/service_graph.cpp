@@ -66,6 +66,7 @@ ServiceGraph::ServiceGraph(WindowInstance& instance, QObject* parent)
     windows.ttsSettings = &instance.ttsSettingsStore();
     windows.tts = tts_.get();
     windows.urlOpener = urlOpener_.get();
+    windows.conversations = conversations_.get();
     windows.currentWindowId = [&instance] { return instance.id(); };
     windows_ = std::make_unique<MultiWindowService>(std::move(windows));
 
