@@ -79,6 +79,22 @@ const QStringList kAllKeys = {
     "tts.volume",
     "history.mode.dictation",
     "history.mode.transcript",
+    "history.past.title",
+    "history.past.empty",
+    "history.past.off",
+    "history.past.damaged",
+    "history.past.noQuestion",
+    "history.past.open",
+    "history.past.copy",
+    "history.past.export",
+    "history.past.delete",
+    "history.past.exportTitle",
+    "history.past.exported",
+    "history.past.exportFailed",
+    "history.past.copied",
+    "history.past.pick",
+    "settings.conversations",
+    "settings.conversations.deleteAll",
     "profile.status",
     "profile.signedIn",
     "profile.notSignedIn",
@@ -242,8 +258,8 @@ QSet<QString> placeholdersOf(const QString& text) {
 }
 
 TEST(TranslationCatalogue, RussianAndEnglishHoldEveryKeyExactlyOnce) {
-    ASSERT_EQ(kAllKeys.size(), 124);
-    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 124);
+    ASSERT_EQ(kAllKeys.size(), 140);
+    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 140);
     const auto catalogue = TranslationCatalogue::builtIn();
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::ru))), sorted(kAllKeys));
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::en))), sorted(kAllKeys));
