@@ -1,6 +1,7 @@
 #include "history_window.h"
 
 #include "app/localization/localization_service.h"
+#include "app/ui/widgets/flow_layout.h"
 #include "app/ui/widgets/shown_text.h"
 #include "app/ui/widgets/subwindow_box.h"
 #include "app/ui/widgets/tiny_action_button.h"
@@ -63,10 +64,9 @@ HistoryBody::HistoryBody(SubwindowBodyContext context, QWidget* parent)
     live->addWidget(title_);
     live->addWidget(box_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
+    // The buttons wrap rather than cut their labels in a narrow window or a long language.
+    auto* buttons = new FlowLayout(6, 6);
     for (TinyActionButton* b : {open_, copy_, export_, delete_}) buttons->addWidget(b);
-    buttons->addStretch(1);
     auto* past = new QVBoxLayout;
     past->setSpacing(8);
     past->addWidget(pastTitle_);
@@ -88,6 +88,7 @@ HistoryBody::HistoryBody(SubwindowBodyContext context, QWidget* parent)
     connect(copy_, &QAbstractButton::clicked, this, [this] { copyOpened(); });
     connect(export_, &QAbstractButton::clicked, this, [this] { exportOpened(); });
     connect(delete_, &QAbstractButton::clicked, this, [this] { deleteSelected(); });
+    status_->hide();
     updateButtons();
 }
 
@@ -172,7 +173,7 @@ QCoro::Task<> HistoryBody::openSelected() {
     const std::optional<qint64> id = selectedId();
     if (!id) co_return;
     QPointer<HistoryBody> self(this);
-    status_->clear();
+    setStatus({});
     auto call = context().calls.openConversation(*id);
     auto attempting = attempt(std::move(call), "history");
     const std::optional<Value> reply = co_await std::move(attempting);
@@ -188,7 +189,7 @@ QCoro::Task<> HistoryBody::openSelected() {
 void HistoryBody::copyOpened() {
     if (!openedConversation_ || !context().copyToClipboard) return;
     context().copyToClipboard(openedConversation_->toPlainText());
-    status_->setText(uiText(context().localization, "history.past.copied"));
+    setStatus(uiText(context().localization, "history.past.copied"));
 }
 
 void HistoryBody::exportOpened() {
@@ -203,8 +204,7 @@ void HistoryBody::exportOpened() {
                                : pickMarkdownSavePathWithDialog(this, caption, suggested);
     if (!path) return;
     const bool written = writeTextFile(*path, openedConversation_->toMarkdown());
-    status_->setText(
-        formatted(l, written ? "history.past.exported" : "history.past.exportFailed", *path));
+    setStatus(formatted(l, written ? "history.past.exported" : "history.past.exportFailed", *path));
 }
 
 QCoro::Task<> HistoryBody::deleteSelected() {
@@ -220,8 +220,13 @@ QCoro::Task<> HistoryBody::deleteSelected() {
         openedConversation_.reset();
         showOpened();
     }
-    status_->clear();
+    setStatus({});
     updateButtons();
+}
+
+void HistoryBody::setStatus(const QString& text) {
+    status_->setText(text);
+    status_->setVisible(!text.isEmpty());
 }
 
 QString HistoryBody::title() const {

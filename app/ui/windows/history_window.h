@@ -49,6 +49,8 @@ private:
     void rebuildList(const std::vector<ConversationSummary>& summaries);
     void updateButtons();
     void showOpened();
+    // The line under the buttons; hidden while empty.
+    void setStatus(const QString& text);
     QCoro::Task<> openSelected();
     void copyOpened();
     void exportOpened();
