@@ -39,15 +39,16 @@ const Json* arrayMember(const Json& object, const char* key) {
     return &*it;
 }
 
-QString speakerLabel(const QString& speaker) {
-    if (speaker == QLatin1String("interviewer")) return QStringLiteral("Interviewer");
-    if (speaker == QLatin1String("candidate")) return QStringLiteral("Candidate");
+QString speakerLabel(const QString& speaker, const ConversationLabels& labels) {
+    if (speaker == QLatin1String("interviewer")) return labels.interviewer;
+    if (speaker == QLatin1String("candidate")) return labels.candidate;
     return speaker;
 }
 
-QString title(const Conversation& c) {
-    return QStringLiteral("Interview of %1")
-        .arg(c.startedAt().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+QString title(const Conversation& c, const ConversationLabels& labels) {
+    QString out = labels.title;
+    return out.replace(QLatin1String("{0}"),
+                       c.startedAt().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 }  // namespace
@@ -189,19 +190,20 @@ Conversation Conversation::fromJson(const Json& value) {
     return tryFromJson(value).value_or(Conversation());
 }
 
-QString Conversation::toMarkdown() const {
+QString Conversation::toMarkdown(const ConversationLabels& labels) const {
     QStringList out;
-    out << QStringLiteral("# ") + title(*this) << QString();
-    out << QStringLiteral("Duration: ") + formatConversationDuration(summary().durationSeconds());
+    out << QStringLiteral("# ") + title(*this, labels) << QString();
+    out << QStringLiteral("%1: %2").arg(labels.duration,
+                                        formatConversationDuration(summary().durationSeconds()));
     if (!lines_.empty()) {
-        out << QString() << QStringLiteral("## Transcript") << QString();
+        out << QString() << QStringLiteral("## ") + labels.transcript << QString();
         for (const ConversationLine& line : lines_)
             out << QStringLiteral("- %1 **%2:** %3")
                        .arg(line.time.toString(QStringLiteral("HH:mm:ss")),
-                            speakerLabel(line.speaker), line.text.trimmed());
+                            speakerLabel(line.speaker, labels), line.text.trimmed());
     }
     if (!answers_.empty()) {
-        out << QString() << QStringLiteral("## Answers");
+        out << QString() << QStringLiteral("## ") + labels.answers;
         for (const ConversationAnswer& answer : answers_) {
             out << QString() << QStringLiteral("### ") + answer.question.trimmed() << QString();
             out << answer.answer.trimmed();
@@ -210,20 +212,20 @@ QString Conversation::toMarkdown() const {
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-QString Conversation::toPlainText() const {
+QString Conversation::toPlainText(const ConversationLabels& labels) const {
     QStringList out;
-    out << QStringLiteral("%1 (%2)").arg(title(*this),
+    out << QStringLiteral("%1 (%2)").arg(title(*this, labels),
                                          formatConversationDuration(summary().durationSeconds()));
     if (!lines_.empty()) {
         out << QString();
         for (const ConversationLine& line : lines_)
             out << QStringLiteral("%1 %2: %3")
                        .arg(line.time.toString(QStringLiteral("HH:mm:ss")),
-                            speakerLabel(line.speaker), line.text.trimmed());
+                            speakerLabel(line.speaker, labels), line.text.trimmed());
     }
     for (const ConversationAnswer& answer : answers_) {
-        out << QString() << QStringLiteral("Q: ") + answer.question.trimmed()
-            << QStringLiteral("A: ") + answer.answer.trimmed();
+        out << QString() << QStringLiteral("%1: %2").arg(labels.question, answer.question.trimmed())
+            << QStringLiteral("%1: %2").arg(labels.answer, answer.answer.trimmed());
     }
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -88,6 +88,19 @@ struct ConversationChanges {
     std::optional<std::vector<ConversationAnswer>> answers = std::nullopt;
 };
 
+// The words of the exported and copied forms, so that they can be in the user's language; "{0}"
+// in the title is the start.
+struct ConversationLabels {
+    QString title = QStringLiteral("Interview of {0}");
+    QString duration = QStringLiteral("Duration");
+    QString transcript = QStringLiteral("Transcript");
+    QString answers = QStringLiteral("Answers");
+    QString interviewer = QStringLiteral("Interviewer");
+    QString candidate = QStringLiteral("Candidate");
+    QString question = QStringLiteral("Q");
+    QString answer = QStringLiteral("A");
+};
+
 // One interview as it was when it stopped: its transcript and its answers, in order.
 class Conversation {
 public:
@@ -118,9 +131,9 @@ public:
 
     // The file the user exports: a title with the start, the duration, the transcript and the
     // answers.
-    QString toMarkdown() const;
+    QString toMarkdown(const ConversationLabels& labels = {}) const;
     // The same content as plain lines, for the clipboard.
-    QString toPlainText() const;
+    QString toPlainText(const ConversationLabels& labels = {}) const;
 
     friend bool operator==(const Conversation&, const Conversation&) = default;
 

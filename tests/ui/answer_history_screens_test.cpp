@@ -393,3 +393,30 @@ TEST(HistoryBody, NoticesSayWhyTheListIsEmptyOrWasStartedAnew) {
         EXPECT_EQ(body->pastNotice()->text(), c.notice);
     }
 }
+
+TEST(HistoryBody, TheCopiedAndExportedFormsAreInTheWindowsLanguage) {
+    ScreenRig rig(true, QStringLiteral("ru-RU"));
+    answerOpensWith(rig, {keptNewer()});
+    auto* body = rig.mount<HistoryBody>(WindowKind::history, {640, 620});
+    body->showState(pastState({keptNewer()}));
+    body->pastList()->item(0)->setSelected(true);
+    QTest::mouseClick(body->openButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return body->openedConversation().has_value(); }));
+    QTest::mouseClick(body->copyButton(), Qt::LeftButton);
+    ASSERT_EQ(rig.clipboard.size(), 1u);
+    EXPECT_TRUE(rig.clipboard[0].startsWith(QStringLiteral("Интервью 2026-03-04 10:15 (12:35)\n")))
+        << rig.clipboard[0].toStdString();
+    EXPECT_TRUE(rig.clipboard[0].contains(QStringLiteral("10:15:20 Кандидат: A race")));
+    EXPECT_TRUE(rig.clipboard[0].contains(QStringLiteral("Ответ: Describe the race and the fix.")));
+
+    rig.savePath = rig.dir.filePath(QStringLiteral("interview.md"));
+    QTest::mouseClick(body->exportButton(), Qt::LeftButton);
+    QFile file(*rig.savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString markdown = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(
+        markdown.startsWith(QStringLiteral("# Интервью 2026-03-04 10:15\n\nДлительность: 12:35\n")))
+        << markdown.toStdString();
+    EXPECT_TRUE(markdown.contains(QStringLiteral("## Расшифровка")));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("**Интервьюер:**")));
+}

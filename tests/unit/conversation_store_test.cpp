@@ -113,6 +113,17 @@ TEST(ConversationRecord, MarkdownOfAFixture) {
               "\n"
               "Q: Tell me about a hard bug you fixed?\n"
               "A: Describe the race, how you found it and the fix.\n");
+    ConversationLabels labels;
+    labels.title = QStringLiteral("Entretien du {0}");
+    labels.duration = QStringLiteral("Durée");
+    labels.interviewer = QStringLiteral("Recruteur");
+    labels.answer = QStringLiteral("R");
+    const QString localized = fixture().toMarkdown(labels);
+    EXPECT_TRUE(
+        localized.startsWith(QStringLiteral("# Entretien du 2026-03-04 10:15\n\nDurée: 12:35\n")))
+        << localized.toStdString();
+    EXPECT_TRUE(localized.contains(QStringLiteral("- 10:15:04 **Recruteur:** Tell me")));
+    EXPECT_TRUE(fixture().toPlainText(labels).contains(QStringLiteral("\nR: Describe the race")));
     EXPECT_EQ(formatConversationDuration(3725), QStringLiteral("1:02:05"));
     EXPECT_EQ(formatConversationDuration(-4), QStringLiteral("0:00"));
 }

@@ -93,6 +93,14 @@ const QStringList kAllKeys = {
     "history.past.exportFailed",
     "history.past.copied",
     "history.past.pick",
+    "conversation.title",
+    "conversation.duration",
+    "conversation.transcript",
+    "conversation.answers",
+    "conversation.interviewer",
+    "conversation.candidate",
+    "conversation.question",
+    "conversation.answer",
     "settings.conversations",
     "settings.conversations.deleteAll",
     "profile.status",
@@ -258,8 +266,8 @@ QSet<QString> placeholdersOf(const QString& text) {
 }
 
 TEST(TranslationCatalogue, RussianAndEnglishHoldEveryKeyExactlyOnce) {
-    ASSERT_EQ(kAllKeys.size(), 140);
-    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 140);
+    ASSERT_EQ(kAllKeys.size(), 148);
+    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 148);
     const auto catalogue = TranslationCatalogue::builtIn();
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::ru))), sorted(kAllKeys));
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::en))), sorted(kAllKeys));

@@ -35,6 +35,20 @@ QLabel* mutedLabel(QWidget* parent) {
 
 }  // namespace
 
+ConversationLabels HistoryBody::labels() const {
+    const LocalizationService* l = context().localization;
+    ConversationLabels out;
+    out.title = uiText(l, "conversation.title");
+    out.duration = uiText(l, "conversation.duration");
+    out.transcript = uiText(l, "conversation.transcript");
+    out.answers = uiText(l, "conversation.answers");
+    out.interviewer = uiText(l, "conversation.interviewer");
+    out.candidate = uiText(l, "conversation.candidate");
+    out.question = uiText(l, "conversation.question");
+    out.answer = uiText(l, "conversation.answer");
+    return out;
+}
+
 HistoryBody::HistoryBody(SubwindowBodyContext context, QWidget* parent)
     : SubwindowBody(std::move(context), parent),
       title_(new QLabel(this)),
@@ -164,7 +178,7 @@ void HistoryBody::updateButtons() {
 
 void HistoryBody::showOpened() {
     if (openedConversation_)
-        opened_->setText(openedConversation_->toPlainText());
+        opened_->setText(openedConversation_->toPlainText(labels()));
     else
         opened_->setText(uiText(context().localization, "history.past.pick"), true);
 }
@@ -188,7 +202,7 @@ QCoro::Task<> HistoryBody::openSelected() {
 
 void HistoryBody::copyOpened() {
     if (!openedConversation_ || !context().copyToClipboard) return;
-    context().copyToClipboard(openedConversation_->toPlainText());
+    context().copyToClipboard(openedConversation_->toPlainText(labels()));
     setStatus(uiText(context().localization, "history.past.copied"));
 }
 
@@ -203,7 +217,7 @@ void HistoryBody::exportOpened() {
         context().pickSavePath ? context().pickSavePath(this, caption, suggested)
                                : pickMarkdownSavePathWithDialog(this, caption, suggested);
     if (!path) return;
-    const bool written = writeTextFile(*path, openedConversation_->toMarkdown());
+    const bool written = writeTextFile(*path, openedConversation_->toMarkdown(labels()));
     setStatus(formatted(l, written ? "history.past.exported" : "history.past.exportFailed", *path));
 }
 

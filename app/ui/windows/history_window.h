@@ -45,6 +45,8 @@ public:
     static QString rowText(const ConversationSummary& summary, const QString& noQuestion);
 
 private:
+    // The exported and copied forms' words in this window's language.
+    ConversationLabels labels() const;
     std::optional<qint64> selectedId() const;
     void rebuildList(const std::vector<ConversationSummary>& summaries);
     void updateButtons();
