@@ -68,12 +68,12 @@ void SqliteConversationStore::close() {
     open_ = false;
 }
 
-bool SqliteConversationStore::openAndCheck() {
+SqliteConversationStore::Opened SqliteConversationStore::openAndCheck() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(filePath());
     if (!db.open()) {
         logFailure(QStringLiteral("opening %1").arg(filePath()), db.lastError());
-        return false;
+        return Opened::unusable;
     }
     QSqlQuery q(db);
     // SQLite reads the file only now: a file that is no database, or one cut short, fails here.
@@ -83,16 +83,16 @@ bool SqliteConversationStore::openAndCheck() {
             q.lastError().isValid() ? q.lastError().text() : q.value(0).toString();
         qCWarning(lcSession).noquote()
             << QStringLiteral("[conversations] %1 is damaged: %2").arg(filePath(), detail);
-        return false;
+        return Opened::damaged;
     }
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS conversations ("
                                "id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                "started_at TEXT NOT NULL, ended_at TEXT NOT NULL, "
                                "first_question TEXT NOT NULL, body TEXT NOT NULL)"))) {
         logFailure(QStringLiteral("creating the table"), q.lastError());
-        return false;
+        return Opened::unusable;
     }
-    return true;
+    return Opened::ok;
 }
 
 void SqliteConversationStore::setAside(const QString& reason) {
@@ -119,6 +119,11 @@ void SqliteConversationStore::setAside(const QString& reason) {
 bool SqliteConversationStore::ensureOpen(bool create) {
     if (open_) return true;
     if (!create && !QFileInfo::exists(filePath())) return false;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        qCWarning(lcSession).noquote()
+            << QStringLiteral("[conversations] no SQLite driver; conversations are not kept");
+        return false;
+    }
     if (!QDir().mkpath(folder_)) {
         qCWarning(lcSession).noquote()
             << QStringLiteral("[conversations] creating %1 failed").arg(folder_);
@@ -131,15 +136,15 @@ bool SqliteConversationStore::ensureOpen(bool create) {
         QFile file(filePath());
         if (!file.exists() && file.open(QIODevice::WriteOnly)) file.close();
         QFile::setPermissions(filePath(), kOwnerFile);
-        if (openAndCheck()) {
+        const Opened opened = openAndCheck();
+        if (opened == Opened::ok) {
             open_ = true;
             return true;
         }
-        if (attempt == 0)
-            setAside(QStringLiteral("the saved conversations could not be read"));
-        else
-            close();
+        if (attempt > 0 || opened == Opened::unusable) break;
+        setAside(QStringLiteral("the saved conversations could not be read"));
     }
+    close();
     return false;
 }
 
@@ -180,7 +185,11 @@ std::optional<qint64> SqliteConversationStore::add(const Conversation& conversat
 std::vector<ConversationSummary> SqliteConversationStore::list() {
     if (summaries_) return *summaries_;
     std::vector<ConversationSummary> out;
-    if (!ensureOpen(false)) return out;
+    if (!ensureOpen(false)) {
+        // A file that cannot be used is not tried again at every look; the next add tries.
+        if (QFileInfo::exists(filePath())) summaries_ = out;
+        return out;
+    }
     QSqlQuery q(QSqlDatabase::database(connection_));
     if (!q.exec(QStringLiteral("SELECT id, started_at, ended_at, first_question FROM "
                                "conversations ORDER BY id DESC"))) {

@@ -42,7 +42,10 @@ private:
     // Opens the file (creating it only when `create`); false when there is none or it cannot be
     // used even after a fresh start.
     bool ensureOpen(bool create);
-    bool openAndCheck();
+    // A file SQLite cannot read is damaged; one that cannot be opened at all (no driver, no
+    // access) is left as it is.
+    enum class Opened { ok, damaged, unusable };
+    Opened openAndCheck();
     void close();
     void setAside(const QString& reason);
     void invalidate() { summaries_.reset(); }
