@@ -19,7 +19,9 @@
 #include "app/server_link/auth_service.h"
 #include "app/server_link/prompt_sources_client.h"
 #include "app/server_link/tarvex_ws_client.h"
+#include "app/session/conversation_history.h"
 #include "app/session/interview_view_model.h"
+#include "app/session/sqlite_conversation_store.h"
 #include "app/window_instance.h"
 #include "app/windowing/multi_window_service.h"
 
@@ -47,6 +49,11 @@ ServiceGraph::ServiceGraph(WindowInstance& instance, QObject* parent)
     tts_ = std::make_unique<TtsService>(context.makeSpeechSynthesizer
                                             ? context.makeSpeechSynthesizer()
                                             : std::make_unique<QtSpeechSynthesizer>());
+    // Kept on this machine only; nothing of it is sent anywhere.
+    conversationStore_ =
+        std::make_unique<SqliteConversationStore>(SqliteConversationStore::defaultFolder());
+    conversations_ =
+        std::make_unique<ConversationHistory>(*conversationStore_, context.preferences);
 
     MultiWindowServices windows;
     windows.facility = instance.context().facility.data();
@@ -59,6 +66,7 @@ ServiceGraph::ServiceGraph(WindowInstance& instance, QObject* parent)
     windows.ttsSettings = &instance.ttsSettingsStore();
     windows.tts = tts_.get();
     windows.urlOpener = urlOpener_.get();
+    windows.conversations = conversations_.get();
     windows.currentWindowId = [&instance] { return instance.id(); };
     windows_ = std::make_unique<MultiWindowService>(std::move(windows));
 
@@ -74,6 +82,7 @@ ServiceGraph::ServiceGraph(WindowInstance& instance, QObject* parent)
     session.promptSources = promptSources_.get();
     session.urlOpener = urlOpener_.get();
     session.copyToClipboard = instance.copyToClipboard();
+    session.conversations = conversations_.get();
     viewModel_ = std::make_unique<InterviewViewModel>(std::move(session));
 
     globalHotkeys_ =

@@ -9,6 +9,8 @@ class QNetworkAccessManager;
 namespace tarvex {
 
 class AuthService;
+class ConversationHistory;
+class ConversationStore;
 class DesktopShortcuts;
 class GlobalHotkeys;
 class HotkeysService;
@@ -50,6 +52,7 @@ public:
     HotkeysService& hotkeys() const { return *hotkeys_; }
     SmartCaptureService& smartCapture() const { return *smartCapture_; }
     TrayService& tray() const { return *tray_; }
+    ConversationHistory& conversations() const { return *conversations_; }
     // The subwindow operations the tray, the hotkeys and smart capture use.
     SubwindowActions& subwindowActions() const { return *subwindowActions_; }
 
@@ -63,6 +66,8 @@ private:
     std::unique_ptr<TarvexWsClient> ws_;
     std::unique_ptr<PromptSourcesClient> promptSources_;
     std::unique_ptr<TtsService> tts_;
+    std::unique_ptr<ConversationStore> conversationStore_;
+    std::unique_ptr<ConversationHistory> conversations_;
     std::unique_ptr<MultiWindowService> windows_;
     std::unique_ptr<InterviewViewModel> viewModel_;
     // Desktop integration: the platform pieces first, the services on top of them.

@@ -212,6 +212,7 @@ void InterviewViewModel::onAnswer(const QString& question, const QString& respon
     if (isStale(requestId)) return;
     currentQuestion_ = question;
     currentAnswer_ = response;
+    if (appMode_ == AppMode::interview) conversationAnswers_.push_back({question, response, now()});
     if (requestId && !requestId->trimmed().isEmpty()) {
         const auto it = modelByRequestId_.find(*requestId);
         if (it != modelByRequestId_.end()) {

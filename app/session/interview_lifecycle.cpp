@@ -6,6 +6,7 @@
 #include "app/preferences/voice_settings_store.h"
 #include "app/server_link/auth_token_store.h"
 #include "app/server_link/tarvex_ws_client.h"
+#include "app/session/conversation_history.h"
 #include "app/session/interview_texts.h"
 #include "app/session/session_log.h"
 #include "app/support/callback_awaiter.h"
@@ -245,6 +246,8 @@ void InterviewViewModel::onSystemAudioFailed(quint64 run, std::exception_ptr err
 
 QCoro::Task<> InterviewViewModel::startInterview() {
     if (signInRequired()) co_return;
+    // A start after a failed one goes on with the same conversation.
+    if (!conversationStartedAt_.isValid()) conversationStartedAt_ = now();
     errorMessage_.reset();
     notify();
     QPointer<InterviewViewModel> self(this);
@@ -275,6 +278,7 @@ QCoro::Task<> InterviewViewModel::stopCaptures() {
 }
 
 QCoro::Task<> InterviewViewModel::stopAll() {
+    const bool endsInterview = appMode_ == AppMode::interview;
     ++activityGeneration_;
     isInterviewActive_ = false;
     isAnswerLoading_ = false;
@@ -293,6 +297,7 @@ QCoro::Task<> InterviewViewModel::stopAll() {
     co_await services_.ws->disconnect(noReason);
     if (!self) co_return;
 
+    if (endsInterview) keepStoppedConversation();
     transcript_.clear();
     currentQuestion_.clear();
     currentAnswer_.clear();
@@ -301,6 +306,25 @@ QCoro::Task<> InterviewViewModel::stopAll() {
     lastDictationText_.clear();
     dictationBuffer_.clear();
     notify();
+}
+
+QDateTime InterviewViewModel::now() const {
+    return services_.wallClock ? services_.wallClock() : QDateTime::currentDateTime();
+}
+
+void InterviewViewModel::keepStoppedConversation() {
+    std::vector<ConversationLine> lines;
+    lines.reserve(transcript_.size());
+    for (const TranscriptItem& item : transcript_)
+        lines.push_back({item.speaker, item.time, item.text});
+    std::vector<ConversationAnswer> answers = std::exchange(conversationAnswers_, {});
+    QDateTime started = std::exchange(conversationStartedAt_, QDateTime());
+    if (!services_.conversations) return;
+    if (!started.isValid() && !lines.empty()) started = lines.front().time;
+    const QDateTime ended = now();
+    if (!started.isValid()) started = ended;
+    services_.conversations->keep(
+        Conversation(0, started, ended, std::move(lines), std::move(answers)));
 }
 
 QCoro::Task<> InterviewViewModel::startWhisperDictation() {

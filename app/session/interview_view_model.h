@@ -2,6 +2,7 @@
 
 #include "app/preferences/voice_settings_snapshot.h"
 #include "app/session/audio_mixer.h"
+#include "app/session/conversation.h"
 #include "app/session/transcript_item.h"
 
 #include <QCoro/QCoroTask>
@@ -19,6 +20,7 @@
 namespace tarvex {
 
 class AuthTokenStore;
+class ConversationHistory;
 class MicCaptureService;
 class PromptSourcesClient;
 class SystemAudioCaptureService;
@@ -54,6 +56,11 @@ struct InterviewServices {
     UrlOpener* urlOpener = nullptr;
     // How long a stopped dictation waits for the server's last phrase before it disconnects.
     std::chrono::milliseconds dictationTailGrace{3000};
+    // Where a stopped interview is kept; nothing is kept without it.
+    ConversationHistory* conversations = nullptr;
+    // Local wall-clock time for the kept conversation's start and end; the current time when
+    // empty.
+    std::function<QDateTime()> wallClock;
 };
 
 // The state of the user's work in the main window: mode, running activity, transcript, question
@@ -219,6 +226,9 @@ private:
     void setLastCmdEScreenshot(const QByteArray& png);
     void advanceScreenshotSeq();
     bool isStale(const std::optional<QString>& requestId) const;
+    QDateTime now() const;
+    // Hands the interview that is stopping to the conversation history, then forgets it.
+    void keepStoppedConversation();
 
     InterviewServices services_;
     // The default URL opener, when none was given.
@@ -273,6 +283,9 @@ private:
     quint64 activityGeneration_ = 0;
     // Bumped by every system-audio start, so a failure report of an earlier run is ignored.
     quint64 systemAudioRun_ = 0;
+    // What the running interview has collected for the conversation history.
+    QDateTime conversationStartedAt_;
+    std::vector<ConversationAnswer> conversationAnswers_;
 };
 
 }  // namespace tarvex

@@ -182,5 +182,17 @@ QCoro::Task<Value> MainWindowCalls::setHotkey(HotkeyAction action,
 QCoro::Task<Value> MainWindowCalls::resetHotkey(HotkeyAction action) const {
     return call(calls::kHotkeysReset, hotkeyActionName(action));
 }
+QCoro::Task<Value> MainWindowCalls::openConversation(qint64 id) const {
+    return call(calls::kConversationsOpen, Value(std::int64_t(id)));
+}
+QCoro::Task<Value> MainWindowCalls::deleteConversation(qint64 id) const {
+    return call(calls::kConversationsDelete, Value(std::int64_t(id)));
+}
+QCoro::Task<Value> MainWindowCalls::deleteAllConversations() const {
+    return call(calls::kConversationsDeleteAll);
+}
+QCoro::Task<Value> MainWindowCalls::setKeepConversations(bool keep) const {
+    return call(calls::kConversationsSetKeeping, keep);
+}
 
 }  // namespace tarvex

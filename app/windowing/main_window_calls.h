@@ -62,6 +62,10 @@ public:
     QCoro::Task<Value> setUiLanguage(QString languageName) const;
     QCoro::Task<Value> setHotkey(HotkeyAction action, const HotkeyBinding& binding) const;
     QCoro::Task<Value> resetHotkey(HotkeyAction action) const;
+    QCoro::Task<Value> openConversation(qint64 id) const;
+    QCoro::Task<Value> deleteConversation(qint64 id) const;
+    QCoro::Task<Value> deleteAllConversations() const;
+    QCoro::Task<Value> setKeepConversations(bool keep) const;
 
 private:
     QCoro::Task<Value> call(const char* method, Value argument = {}) const;

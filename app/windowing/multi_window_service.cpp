@@ -42,7 +42,7 @@ MultiWindowService::MultiWindowService(MultiWindowServices services, QObject* pa
     };
     placement_ = std::make_unique<SubwindowPlacementFollower>(std::move(placement));
     router_ = std::make_unique<SubwindowCallRouter>(SubwindowCallRouter::Services{
-        this, placement_.get(), services_.ttsSettings, services_.tts});
+        this, placement_.get(), services_.ttsSettings, services_.tts, services_.conversations});
 }
 
 MultiWindowService::~MultiWindowService() {
@@ -318,8 +318,10 @@ QCoro::Task<> MultiWindowService::prewarmSubwindows() {
 // ---- state -----------------------------------------------------------------------------------
 
 StateSources MultiWindowService::stateSources() const {
-    return StateSources{viewModel_.data(), services_.tokens,      services_.voiceSettings,
-                        services_.hotkeys, services_.ttsSettings, services_.tts};
+    StateSources sources{viewModel_.data(), services_.tokens,      services_.voiceSettings,
+                         services_.hotkeys, services_.ttsSettings, services_.tts};
+    sources.conversations = services_.conversations;
+    return sources;
 }
 
 QString MultiWindowService::stateJson() {

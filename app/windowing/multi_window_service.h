@@ -25,6 +25,7 @@
 namespace tarvex {
 
 class AuthTokenStore;
+class ConversationHistory;
 class HotkeySettingsStore;
 class InterviewViewModel;
 class LocalizationService;
@@ -51,6 +52,8 @@ struct MultiWindowServices {
     TtsSettingsStore* ttsSettings = nullptr;
     TtsService* tts = nullptr;
     UrlOpener* urlOpener = nullptr;
+    // The kept conversations: listed in the state, opened and deleted on the subwindows' calls.
+    ConversationHistory* conversations = nullptr;
     // The main window's id in the facility, as the current engine knows it.
     std::function<std::optional<WindowId>()> currentWindowId;
     // Timers and the clock; real ones when empty. Tests inject their own so nothing sleeps.

@@ -59,6 +59,12 @@ inline constexpr const auto& kTtsFemaleVoiceId = tts_keys::kFemaleVoiceId;
 inline constexpr const auto& kTtsRate = tts_keys::kRate;
 inline constexpr const auto& kTtsVolume = tts_keys::kVolume;
 
+// Whether stopped interviews are kept; the kept ones, newest first, as summaries (their members
+// are the record's own); the damaged file of kept conversations that was put aside, "" when none.
+inline constexpr char kKeepConversations[] = "keepConversations";
+inline constexpr char kConversations[] = "conversations";
+inline constexpr char kConversationsSetAside[] = "conversationsSetAside";
+
 // An array of the synthesiser's voices, each an object of texts; always the last member.
 inline constexpr char kTtsVoices[] = "ttsVoices";
 

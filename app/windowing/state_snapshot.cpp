@@ -5,6 +5,7 @@
 #include "app/preferences/tts_settings_store.h"
 #include "app/preferences/voice_settings_store.h"
 #include "app/server_link/auth_token_store.h"
+#include "app/session/conversation_history.h"
 #include "app/session/interview_view_model.h"
 #include "app/windowing/main_window_calls.h"
 #include "app/windowing/state_keys.h"
@@ -86,6 +87,14 @@ Json StateSnapshotEncoder::buildWithoutVoices(const StateSources& s) {
     sources[k::kSourcesError] = optionalText(m->attachmentError());
     out[k::kPromptSources] = std::move(sources);
     out[k::kTts] = s.ttsSettings ? s.ttsSettings->readSnapshot().toJson() : Json::object();
+    Json kept = Json::array();
+    if (s.conversations)
+        for (const ConversationSummary& summary : s.conversations->store().list())
+            kept.push_back(summary.toJson());
+    out[k::kKeepConversations] = !s.conversations || s.conversations->keeping();
+    out[k::kConversations] = std::move(kept);
+    out[k::kConversationsSetAside] =
+        utf8(s.conversations ? s.conversations->store().setAsideFile() : QString());
     return out;
 }
 

@@ -7,6 +7,7 @@
 namespace tarvex {
 
 class AuthTokenStore;
+class ConversationHistory;
 class HotkeySettingsStore;
 class InterviewViewModel;
 class TtsService;
@@ -22,6 +23,8 @@ struct StateSources {
     const HotkeySettingsStore* hotkeys = nullptr;
     const TtsSettingsStore* ttsSettings = nullptr;
     const TtsService* tts = nullptr;
+    // Reading the list may open the store's file, hence not const.
+    ConversationHistory* conversations = nullptr;
 };
 
 // Builds the state snapshot and its compact JSON text. The synthesiser's voice list can hold

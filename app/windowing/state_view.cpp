@@ -136,6 +136,22 @@ QString StateView::lastDictationText() const {
     return textMember(json_, k::kLastDictationText);
 }
 
+bool StateView::keepConversations() const {
+    const Json* v = member(json_, k::kKeepConversations);
+    return !v || !v->is_boolean() || v->get<bool>();
+}
+std::vector<ConversationSummary> StateView::conversations() const {
+    std::vector<ConversationSummary> out;
+    const Json* list = member(json_, k::kConversations);
+    if (!list || !list->is_array()) return out;
+    for (const Json& entry : *list)
+        if (auto summary = ConversationSummary::tryFromJson(entry)) out.push_back(*summary);
+    return out;
+}
+QString StateView::conversationsSetAside() const {
+    return textMember(json_, k::kConversationsSetAside);
+}
+
 std::optional<VoiceSettingsSnapshot> StateView::voiceSettings(const QString& mode) const {
     return voiceRecord(json_, mode == VoiceSettingsSnapshot::kDictationMode ? k::kVoiceDictation
                                                                             : k::kVoiceInterview);

@@ -2,6 +2,7 @@
 
 #include "app/preferences/tts_voices.h"
 #include "app/preferences/voice_settings_snapshot.h"
+#include "app/session/conversation.h"
 
 #include <QString>
 
@@ -76,6 +77,13 @@ public:
 
     // The shown text of an action's binding ("hotkeys" -> action name -> "display").
     QString hotkeyDisplay(const QString& actionName) const;
+
+    // Whether stopped interviews are kept; on when missing.
+    bool keepConversations() const;
+    // The kept conversations, newest first; entries that are not objects are skipped.
+    std::vector<ConversationSummary> conversations() const;
+    // Where a damaged file of kept conversations was put aside; "" when none.
+    QString conversationsSetAside() const;
 
     PromptSourcesState promptSources() const;
     TtsState tts() const;

@@ -3,6 +3,7 @@
 #include "app/preferences/tts_service.h"
 #include "app/preferences/tts_settings_store.h"
 #include "app/preferences/voice_settings_snapshot.h"
+#include "app/session/conversation_history.h"
 #include "app/session/interview_view_model.h"
 #include "app/support/exception_text.h"
 #include "app/support/log_categories.h"
@@ -95,6 +96,8 @@ QCoro::Task<Value> SubwindowCallRouter::handle(QString method, Value argument) {
         co_return co_await handleTtsCall(std::move(method), std::move(argument));
     if (method.startsWith(QLatin1String("tarvex.prompt_sources.")))
         co_return co_await handlePromptSourcesCall(std::move(method), std::move(argument));
+    if (method.startsWith(QLatin1String("tarvex.conversations.")))
+        co_return co_await handleConversationsCall(std::move(method), std::move(argument));
 
     // ---- recognition tuning ----
     if (is(method, calls::kVoiceApply)) {
@@ -240,6 +243,41 @@ QCoro::Task<Value> SubwindowCallRouter::handlePromptSourcesCall(QString method, 
     }
     if (self) co_await windows->pushStateToWindows();
     co_return ok;
+}
+
+QCoro::Task<Value> SubwindowCallRouter::handleConversationsCall(QString method, Value argument) {
+    QPointer<MultiWindowService> self = services_.windows;
+    ConversationHistory* history = services_.conversations;
+    if (!self || !history) co_return Value();
+    const Value ok(calls::kOk);
+    const auto id = [&argument]() -> std::optional<qint64> {
+        if (argument.isInt32() || argument.isInt64()) return argument.toInt64();
+        return std::nullopt;
+    };
+    if (is(method, calls::kConversationsOpen)) {
+        if (!id()) co_return Value(calls::kBadArgs);
+        const auto conversation = history->store().open(*id());
+        if (!conversation) co_return Value(calls::kNotFound);
+        co_return valueFromJson(conversation->toJson());
+    }
+    if (is(method, calls::kConversationsDelete)) {
+        if (!id()) co_return Value(calls::kBadArgs);
+        const bool removed = history->store().remove(*id());
+        co_await self->pushStateToWindows();
+        co_return removed ? ok : Value(calls::kNotFound);
+    }
+    if (is(method, calls::kConversationsDeleteAll)) {
+        history->store().removeAll();
+        co_await self->pushStateToWindows();
+        co_return ok;
+    }
+    if (is(method, calls::kConversationsSetKeeping)) {
+        if (!argument.isBool()) co_return Value(calls::kBadArgs);
+        history->setKeeping(argument.toBool());
+        co_await self->pushStateToWindows();
+        co_return ok;
+    }
+    co_return Value();
 }
 
 Value SubwindowCallRouter::onSubwindowMoved(const Value& argument) {

@@ -8,6 +8,7 @@
 
 namespace tarvex {
 
+class ConversationHistory;
 class MultiWindowService;
 class SubwindowPlacementFollower;
 class TtsService;
@@ -25,6 +26,7 @@ public:
         SubwindowPlacementFollower* placement = nullptr;
         TtsSettingsStore* ttsSettings = nullptr;
         TtsService* tts = nullptr;
+        ConversationHistory* conversations = nullptr;
     };
 
     explicit SubwindowCallRouter(Services services);
@@ -35,6 +37,7 @@ public:
 private:
     QCoro::Task<Value> handleTtsCall(QString method, Value argument);
     QCoro::Task<Value> handlePromptSourcesCall(QString method, Value argument);
+    QCoro::Task<Value> handleConversationsCall(QString method, Value argument);
     Value onSubwindowMoved(const Value& argument);
     Value onSubwindowHidden(const Value& argument);
     QString currentAnswer() const;

@@ -44,6 +44,12 @@ inline constexpr char kAuthSignOut[] = "tarvex.auth.sign_out";
 inline constexpr char kUiLanguageSet[] = "tarvex.ui_language.set";  // also sent to subwindows
 inline constexpr char kHotkeysSet[] = "tarvex.hotkeys.set";
 inline constexpr char kHotkeysReset[] = "tarvex.hotkeys.reset";
+// Kept conversations: open (its id; the reply is the whole conversation, or kNotFound), delete
+// (its id), delete all, and whether to keep them (a bool).
+inline constexpr char kConversationsOpen[] = "tarvex.conversations.open";
+inline constexpr char kConversationsDelete[] = "tarvex.conversations.delete";
+inline constexpr char kConversationsDeleteAll[] = "tarvex.conversations.delete_all";
+inline constexpr char kConversationsSetKeeping[] = "tarvex.conversations.set_keeping";
 
 // ---- received by a subwindow -----------------------------------------------------------------
 inline constexpr char kUpdate[] = "tarvex.update";
@@ -62,6 +68,7 @@ inline constexpr char kBadBinding[] = "bad_binding";
 inline constexpr char kNeedModifier[] = "need_modifier";
 inline constexpr char kReserved[] = "reserved";
 inline constexpr char kDuplicate[] = "duplicate";
+inline constexpr char kNotFound[] = "not_found";
 
 // A text argument: nothing is the empty text, anything else its text form.
 QString textArgument(const Value& argument);

@@ -10,6 +10,8 @@
 #include "app/preferences/hotkey_settings_store.h"
 #include "app/preferences/tts_service.h"
 #include "app/preferences/tts_settings_store.h"
+#include "app/session/conversation_history.h"
+#include "app/session/conversation_store.h"
 #include "app/windowing/multi_window_service.h"
 #include "app/windowing/window_args.h"
 #include "app/windowing/window_call_vocabulary.h"
@@ -75,6 +77,7 @@ struct ProbeWindows {
         s.ttsSettings = &ttsStore;
         s.tts = tts.get();
         s.urlOpener = &opener;
+        s.conversations = &conversations;
         s.currentWindowId = [] { return std::optional<WindowId>(0); };
         s.makeTimer = [&timers] { return std::make_unique<TimerHub::Timer>(timers); };
         s.nowMs = std::move(nowMs);
@@ -111,6 +114,8 @@ struct ProbeWindows {
     FakeScreenInfo screen;
     HotkeySettingsStore hotkeys{rig.preferences};
     TtsSettingsStore ttsStore{rig.preferences};
+    InMemoryConversationStore conversationStore;
+    ConversationHistory conversations{conversationStore, rig.preferences};
     LocalizationService localization;
     FakeUrlOpener opener;
     FakeSpeechSynthesizer* synth = nullptr;

@@ -2,6 +2,7 @@
 #include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/widgets/shown_text.h"
 #include "app/ui/widgets/subwindow_box.h"
+#include "app/ui/widgets/tiny_action_button.h"
 #include "app/ui/widgets/toggle_switch.h"
 #include "app/ui/windows/answer_window.h"
 #include "app/ui/windows/history_window.h"
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -32,6 +36,45 @@ QString longText(int lines) {
 Json answerState(const std::string& answer, const std::string& model = "") {
     return Json{
         {"currentAnswer", answer}, {"lastAnswerModelUsed", model}, {"isAnswerLoading", false}};
+}
+
+QDateTime at(const char* iso) {
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+// Two kept conversations, the newer first, as the main window keeps them.
+Conversation keptNewer() {
+    return Conversation(
+        8, at("2026-03-04T10:15:00+01:00"), at("2026-03-04T10:27:35+01:00"),
+        {{"interviewer", at("2026-03-04T10:15:04+01:00"), "Tell me about a hard bug you fixed?"},
+         {"candidate", at("2026-03-04T10:15:20+01:00"), "A race in our audio thread."}},
+        {{"Tell me about a hard bug you fixed?", "Describe the race and the fix.",
+          at("2026-03-04T10:15:09+01:00")}});
+}
+Conversation keptOlder() {
+    return Conversation(3, at("2026-03-01T09:00:00+01:00"), at("2026-03-01T09:00:45+01:00"),
+                        {{"candidate", at("2026-03-01T09:00:02+01:00"), "Hello"}}, {});
+}
+
+Json pastState(std::vector<Conversation> kept, bool keep = true, const std::string& aside = "") {
+    Json list = Json::array();
+    for (const Conversation& c : kept) list.push_back(c.summary().toJson());
+    return Json{{"appMode", "interview"},
+                {"transcriptText", "Why this company?"},
+                {"keepConversations", keep},
+                {"conversations", list},
+                {"conversationsSetAside", aside}};
+}
+
+// Answers the open call with the conversation of the id asked for.
+void answerOpensWith(ScreenRig& rig, std::vector<Conversation> kept) {
+    rig.reply = [kept](const QString& method, const Value& argument) -> Value {
+        if (method != QLatin1String(calls::kConversationsOpen)) return Value(calls::kOk);
+        for (const Conversation& c : kept)
+            if (argument.isInt64() && argument.toInt64() == c.id())
+                return valueFromJson(c.toJson());
+        return Value(calls::kNotFound);
+    };
 }
 
 }  // namespace
@@ -228,4 +271,152 @@ TEST(AnswerBody, TabReachesTheIconButtons) {
     for (QWidget* button : std::initializer_list<QWidget*>{
              body->smallerButton(), body->largerButton(), body->pasteButton(), body->copyButton()})
         EXPECT_TRUE(stops.contains(button)) << button->toolTip().toStdString();
+}
+
+TEST(HistoryBody, ListsTheKeptConversationsBesideTheLiveTranscriptAndOpensOne) {
+    ScreenRig rig;
+    answerOpensWith(rig, {keptNewer(), keptOlder()});
+    auto* body = rig.mount<HistoryBody>(WindowKind::history, {640, 620});
+    body->showState(pastState({keptNewer(), keptOlder()}));
+    EXPECT_EQ(body->box()->text(), QStringLiteral("Why this company?"));
+    QListWidget* list = body->pastList();
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(),
+              QStringLiteral("2026-03-04 10:15 · 12:35 · Tell me about a hard bug you fixed?"));
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("2026-03-01 09:00 · 0:45 · Hello"));
+    EXPECT_FALSE(body->pastNotice()->isVisible());
+    EXPECT_FALSE(body->copyButton()->isEnabled());
+    EXPECT_FALSE(body->exportButton()->isEnabled());
+    EXPECT_TRUE(body->openedBox()->showsPlaceholder());
+
+    list->item(0)->setSelected(true);
+    QTest::mouseClick(body->openButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return body->openedConversation().has_value(); }));
+    ASSERT_EQ(rig.callsNamed(calls::kConversationsOpen).size(), 1u);
+    EXPECT_EQ(rig.callsNamed(calls::kConversationsOpen)[0].argument, Value(std::int64_t(8)));
+    const QString shown = body->openedBox()->view()->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("10:15:20 Candidate: A race in our audio thread.")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("A: Describe the race and the fix.")));
+
+    // The same state again keeps the selection and the opened conversation.
+    body->showState(pastState({keptNewer(), keptOlder()}));
+    EXPECT_TRUE(list->item(0)->isSelected());
+    ASSERT_TRUE(body->openedConversation());
+
+    QTest::mouseClick(body->copyButton(), Qt::LeftButton);
+    ASSERT_EQ(rig.clipboard.size(), 1u);
+    EXPECT_EQ(rig.clipboard[0], keptNewer().toPlainText());
+}
+
+TEST(HistoryBody, ExportWritesTheMarkdownWhereTheSaveDialogSays) {
+    ScreenRig rig;
+    answerOpensWith(rig, {keptNewer()});
+    auto* body = rig.mount<HistoryBody>(WindowKind::history, {640, 620});
+    body->showState(pastState({keptNewer()}));
+    body->pastList()->item(0)->setSelected(true);
+    QTest::mouseClick(body->openButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return body->openedConversation().has_value(); }));
+
+    // Cancelled: nothing written.
+    QTest::mouseClick(body->exportButton(), Qt::LeftButton);
+    ASSERT_EQ(rig.suggestedSaveNames.size(), 1u);
+    EXPECT_EQ(rig.suggestedSaveNames[0], QStringLiteral("tarvex-conversation-20260304-1015.md"));
+
+    const QString path = rig.dir.filePath(QStringLiteral("interview.md"));
+    rig.savePath = path;
+    QTest::mouseClick(body->exportButton(), Qt::LeftButton);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).toStdString(),
+              "# Interview of 2026-03-04 10:15\n"
+              "\n"
+              "Duration: 12:35\n"
+              "\n"
+              "## Transcript\n"
+              "\n"
+              "- 10:15:04 **Interviewer:** Tell me about a hard bug you fixed?\n"
+              "- 10:15:20 **Candidate:** A race in our audio thread.\n"
+              "\n"
+              "## Answers\n"
+              "\n"
+              "### Tell me about a hard bug you fixed?\n"
+              "\n"
+              "Describe the race and the fix.\n");
+    EXPECT_EQ(body->actionStatus()->text(), QStringLiteral("Saved to ") + path);
+
+    // A folder that does not exist: the failure is said, not hidden.
+    rig.savePath = rig.dir.filePath(QStringLiteral("missing/interview.md"));
+    QTest::mouseClick(body->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(body->actionStatus()->text(), QStringLiteral("Could not write ") + *rig.savePath);
+}
+
+TEST(HistoryBody, DeleteSendsItsCallAndTheNextPushDropsTheRow) {
+    ScreenRig rig;
+    answerOpensWith(rig, {keptNewer(), keptOlder()});
+    auto* body = rig.mount<HistoryBody>(WindowKind::history, {640, 620});
+    body->showState(pastState({keptNewer(), keptOlder()}));
+    body->pastList()->item(0)->setSelected(true);
+    QTest::mouseClick(body->openButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return body->openedConversation().has_value(); }));
+
+    QTest::mouseClick(body->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return !rig.callsNamed(calls::kConversationsDelete).empty(); }));
+    EXPECT_EQ(rig.callsNamed(calls::kConversationsDelete)[0].argument, Value(std::int64_t(8)));
+    ASSERT_TRUE(runUntil([&] { return !body->openedConversation().has_value(); }));
+    EXPECT_TRUE(body->openedBox()->showsPlaceholder());
+
+    body->showState(pastState({keptOlder()}));
+    ASSERT_EQ(body->pastList()->count(), 1);
+    EXPECT_TRUE(body->pastList()->item(0)->text().endsWith(QStringLiteral("Hello")));
+}
+
+TEST(HistoryBody, NoticesSayWhyTheListIsEmptyOrWasStartedAnew) {
+    ScreenRig rig;
+    auto* body = rig.mount<HistoryBody>(WindowKind::history, {640, 620});
+    struct Case {
+        Json state;
+        QString notice;
+    };
+    const std::vector<Case> cases = {
+        {pastState({}), QStringLiteral("No conversations kept yet")},
+        {pastState({keptOlder()}, false),
+         QStringLiteral("Conversations are not being kept (see Settings)")},
+        {pastState({}, true, "/home/u/conversations.sqlite.corrupt-20260506-070809"),
+         QStringLiteral("The saved conversations could not be read. A new list was started; the "
+                        "old file was kept as /home/u/conversations.sqlite.corrupt-20260506-070809"
+                        "\nNo conversations kept yet")},
+    };
+    for (const Case& c : cases) {
+        body->showState(c.state);
+        EXPECT_TRUE(body->pastNotice()->isVisible());
+        EXPECT_EQ(body->pastNotice()->text(), c.notice);
+    }
+}
+
+TEST(HistoryBody, TheCopiedAndExportedFormsAreInTheWindowsLanguage) {
+    ScreenRig rig(true, QStringLiteral("ru-RU"));
+    answerOpensWith(rig, {keptNewer()});
+    auto* body = rig.mount<HistoryBody>(WindowKind::history, {640, 620});
+    body->showState(pastState({keptNewer()}));
+    body->pastList()->item(0)->setSelected(true);
+    QTest::mouseClick(body->openButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return body->openedConversation().has_value(); }));
+    QTest::mouseClick(body->copyButton(), Qt::LeftButton);
+    ASSERT_EQ(rig.clipboard.size(), 1u);
+    EXPECT_TRUE(rig.clipboard[0].startsWith(QStringLiteral("Интервью 2026-03-04 10:15 (12:35)\n")))
+        << rig.clipboard[0].toStdString();
+    EXPECT_TRUE(rig.clipboard[0].contains(QStringLiteral("10:15:20 Кандидат: A race")));
+    EXPECT_TRUE(rig.clipboard[0].contains(QStringLiteral("Ответ: Describe the race and the fix.")));
+
+    rig.savePath = rig.dir.filePath(QStringLiteral("interview.md"));
+    QTest::mouseClick(body->exportButton(), Qt::LeftButton);
+    QFile file(*rig.savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString markdown = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(
+        markdown.startsWith(QStringLiteral("# Интервью 2026-03-04 10:15\n\nДлительность: 12:35\n")))
+        << markdown.toStdString();
+    EXPECT_TRUE(markdown.contains(QStringLiteral("## Расшифровка")));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("**Интервьюер:**")));
 }

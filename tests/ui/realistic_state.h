@@ -5,10 +5,12 @@
 
 #include "app/localization/app_language.h"
 #include "app/preferences/voice_settings_snapshot.h"
+#include "app/session/conversation.h"
 
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 namespace tarvex::test {
 
@@ -27,6 +29,42 @@ inline Json voices() {
     for (const auto& v : names)
         list.push_back({{"name", v[0]}, {"locale", v[1]}, {"gender", v[2]}});
     return list;
+}
+
+// Conversations kept from earlier interviews, newest first, with long first questions.
+inline std::vector<Conversation> realisticConversations(AppLanguage language) {
+    const bool ru = language == AppLanguage::ru;
+    const auto at = [](const char* iso) {
+        return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+    };
+    const QString q1 = ru ? QStringLiteral(
+                                "Расскажите, как бы вы спроектировали кэширование для "
+                                "сервиса с миллионом запросов в минуту?")
+                          : QStringLiteral(
+                                "How would you design caching for a service that takes "
+                                "a million requests a minute?");
+    const QString a1 = ru ? QStringLiteral(
+                                "Начните с уточнения требований: объём данных, "
+                                "допустимые задержки и частота обновлений.")
+                          : QStringLiteral(
+                                "Start by asking about the data size, the latency "
+                                "allowed and how often the data changes.");
+    const QString q2 = ru ? QStringLiteral("Почему вы уходите с текущего места?")
+                          : QStringLiteral("Why are you leaving your current job?");
+    return {
+        Conversation(12, at("2026-03-04T10:15:00"), at("2026-03-04T10:52:35"),
+                     {{"interviewer", at("2026-03-04T10:15:04"), q1},
+                      {"candidate", at("2026-03-04T10:15:30"),
+                       ru ? QStringLiteral("Я бы начал с требований.")
+                          : QStringLiteral("I would start with the requirements.")}},
+                     {{q1, a1, at("2026-03-04T10:15:09")}}),
+        Conversation(11, at("2026-03-02T16:00:00"), at("2026-03-02T16:24:10"),
+                     {{"interviewer", at("2026-03-02T16:00:05"), q2}}, {}),
+        Conversation(9, at("2026-02-27T09:30:00"), at("2026-02-27T10:41:02"), {},
+                     {{ru ? QStringLiteral("Какой у вас опыт с Kubernetes?")
+                          : QStringLiteral("What is your experience with Kubernetes?"),
+                       QStringLiteral("…"), at("2026-02-27T09:31:00")}}),
+    };
 }
 
 inline Json realisticState(AppLanguage language) {
@@ -110,6 +148,15 @@ inline Json realisticState(AppLanguage language) {
           {"femaleVoiceId", "Microsoft Katja|de-DE"},
           {"rate", 0.65},
           {"volume", 0.9}}},
+        {"keepConversations", true},
+        {"conversations",
+         [language] {
+             Json list = Json::array();
+             for (const Conversation& c : realisticConversations(language))
+                 list.push_back(c.summary().toJson());
+             return list;
+         }()},
+        {"conversationsSetAside", ""},
         {"ttsVoices", voices()},
     };
 }

@@ -52,6 +52,10 @@ struct ScreenRig {
             co_return pasteSucceeds;
         };
         context.pickPdf = [this](QWidget*, const QString&) { return picked; };
+        context.pickSavePath = [this](QWidget*, const QString&, const QString& suggested) {
+            suggestedSaveNames.push_back(suggested);
+            return savePath;
+        };
     }
 
     // Shows the screen in a frame with the program's look, sized like its window.
@@ -100,6 +104,9 @@ struct ScreenRig {
     std::vector<QString> pasted;
     bool pasteSucceeds = true;
     std::optional<ui::PickedFile> picked;
+    // What the save dialog answers, and the names it was offered.
+    std::optional<QString> savePath;
+    std::vector<QString> suggestedSaveNames;
 };
 
 }  // namespace tarvex::test

@@ -249,3 +249,34 @@ TEST(SettingsBody, BlocksOpenOnlyThroughTheBodysFlagsAndStatusFollowsTheState) {
     body->diagnosticsBlock()->header()->click();
     EXPECT_FALSE(body->diagnosticsBlock()->isOpen());
 }
+
+TEST(SettingsBody, TheKeepSwitchAndDeleteAllSendTheirCalls) {
+    ScreenRig rig;
+    auto* body = rig.mount<SettingsBody>(WindowKind::settings, {420, 900});
+    Json state = baseState();
+    state["keepConversations"] = false;
+    state["conversations"] = Json::array();
+    body->showState(state);
+    EXPECT_FALSE(body->keepConversationsOnButton()->isSelected());
+    EXPECT_TRUE(body->keepConversationsOffButton()->isSelected());
+    EXPECT_FALSE(body->deleteAllConversationsButton()->isEnabled()) << "nothing to delete";
+
+    state["keepConversations"] = true;
+    state["conversations"] = Json::array({{{"id", 4},
+                                           {"startedAt", "2026-03-04T10:15:00.000Z"},
+                                           {"endedAt", ""},
+                                           {"firstQuestion", "Why Qt?"}}});
+    body->showState(state);
+    EXPECT_TRUE(body->keepConversationsOnButton()->isSelected());
+    ASSERT_TRUE(body->deleteAllConversationsButton()->isEnabled());
+
+    QTest::mouseClick(body->keepConversationsOffButton(), Qt::LeftButton);
+    QTest::mouseClick(body->keepConversationsOnButton(), Qt::LeftButton);
+    body->deleteAllConversationsButton()->click();
+    ASSERT_TRUE(rig.waitForCalls(3));
+    EXPECT_EQ(rig.methods(),
+              (QStringList{calls::kConversationsSetKeeping, calls::kConversationsSetKeeping,
+                           calls::kConversationsDeleteAll}));
+    EXPECT_EQ(rig.calls[0].argument, Value(false));
+    EXPECT_EQ(rig.calls[1].argument, Value(true));
+}

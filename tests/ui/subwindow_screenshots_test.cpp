@@ -14,6 +14,8 @@
 #include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/expandable_settings_block.h"
 #include "app/ui/widgets/settings_select.h"
+#include "app/ui/widgets/tiny_action_button.h"
+#include "app/ui/windows/history_window.h"
 #include "app/ui/windows/settings_window.h"
 #include "app/ui/windows/subwindow_root.h"
 #include "app/ui/windows/subwindow_title_row.h"
@@ -33,6 +35,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -115,9 +118,12 @@ TEST_P(SubwindowScreenshots, EveryWindowInALongLanguageShowsAllItsTexts) {
             return {widget, std::unique_ptr<QObject>(widget)};
         });
     facility.createWindow(QStringLiteral("{}"));
-    facility.setMethodHandler(0, [&state](QString method, Value) -> QCoro::Task<Value> {
+    const Conversation opened = realisticConversations(language).front();
+    facility.setMethodHandler(0, [&state, &opened](QString method, Value) -> QCoro::Task<Value> {
         if (method == QLatin1String(calls::kGetState))
             co_return Value(QString::fromStdString(state));
+        if (method == QLatin1String(calls::kConversationsOpen))
+            co_return valueFromJson(opened.toJson());
         co_return Value(QString::fromLatin1(calls::kOk));
     });
 
@@ -138,12 +144,19 @@ TEST_P(SubwindowScreenshots, EveryWindowInALongLanguageShowsAllItsTexts) {
     auto openUiLanguages = [](SubwindowRoot* root) {
         root->titleRow()->languagePill()->openPopup();
     };
+    // Opens the newest kept conversation.
+    auto openConversation = [](SubwindowRoot* root) {
+        auto* history = static_cast<HistoryBody*>(root->body());
+        history->pastList()->item(0)->setSelected(true);
+        history->openButton()->click();
+    };
     const std::vector<Shot> shots = {
         {WindowKind::settings, "", {}},
         {WindowKind::settings, "-open", openBlocks},
         {WindowKind::settings, "-languages", openLanguages},
         {WindowKind::settings, "-ui-languages", openUiLanguages},
         {WindowKind::history, "", {}},
+        {WindowKind::history, "-open", openConversation},
         {WindowKind::answer, "", {}},
         {WindowKind::voiceSettings, "", {}},
         {WindowKind::voiceSettings, "-open", openBlocks},

@@ -9,6 +9,7 @@
 #include "app/server_link/auth_service.h"
 #include "app/support/callback_awaiter.h"
 #include "app/windowing/main_window_call_handler.h"
+#include "app/windowing/main_window_calls.h"
 #include "app/windowing/window_call_vocabulary.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_platform.h"
@@ -115,6 +116,9 @@ TEST_F(WindowsFixture, GetStateAnswersTheSnapshotWithEveryKeyInOrder) {
                                  "hotkeys",
                                  "promptSources",
                                  "tts",
+                                 "keepConversations",
+                                 "conversations",
+                                 "conversationsSetAside",
                                  "ttsVoices"}));
     EXPECT_EQ(json["isSignedIn"], true);
     EXPECT_EQ(json["appMode"], "interview");
@@ -646,6 +650,61 @@ TEST_F(WindowsFixture, HotkeyChangesArePushedBeforeTheCallAnswers) {
         call(calls::kHotkeysSet, ValueMap{{"action", "getAnswer"}, {"usbHidUsage", 0x0007003D}}),
         Value(calls::kNeedModifier));
     EXPECT_EQ(lastShownUsage(), -1);
+}
+
+TEST_F(WindowsFixture, ConversationCallsOpenDeleteAndSwitchKeepingWithTheListPushed) {
+    const QDateTime t = QDateTime::fromString(QStringLiteral("2026-03-04T10:00:00Z"), Qt::ISODate);
+    const qint64 older = *conversationStore.add(
+        Conversation(0, t, t.addSecs(60), {{"interviewer", t, "Why Qt?"}}, {}));
+    const qint64 newer = *conversationStore.add(Conversation(0, t.addSecs(600), t.addSecs(900),
+                                                             {{"interviewer", t, "Why C++?"}},
+                                                             {{"Why C++?", "Speed.", t}}));
+    start();
+    await(service->openHistory());
+    drain();
+    while (timers.fire(MultiWindowService::kPushDebounce)) drain();
+    const WindowId window = idOf(WindowKind::history);
+    const auto lastShown = [&]() -> nlohmann::json {
+        const auto& got = received[window];
+        for (auto it = got.rbegin(); it != got.rend(); ++it)
+            if (it->method == QLatin1String(calls::kUpdate))
+                return nlohmann::json::parse(it->argument.toString().toStdString());
+        return nullptr;
+    };
+    const auto shownIds = [&] {
+        std::vector<qint64> ids;
+        const nlohmann::json shown = lastShown();
+        for (const auto& entry : shown["conversations"]) ids.push_back(entry["id"]);
+        return ids;
+    };
+    EXPECT_EQ(shownIds(), (std::vector<qint64>{newer, older}));
+    EXPECT_EQ(lastShown()["conversations"][0]["firstQuestion"], "Why C++?");
+    EXPECT_EQ(lastShown()["keepConversations"], true);
+
+    const Value opened = call(calls::kConversationsOpen, Value(std::int64_t(newer)));
+    const auto record = Conversation::tryFromJson(jsonFromValue(opened));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(*record, conversationStore.open(newer));
+    EXPECT_EQ(call(calls::kConversationsOpen, Value(std::int64_t(999))), Value(calls::kNotFound));
+    EXPECT_EQ(call(calls::kConversationsOpen, Value("1")), Value(calls::kBadArgs));
+
+    received.clear();
+    EXPECT_EQ(call(calls::kConversationsDelete, Value(std::int64_t(newer))), Value(calls::kOk));
+    EXPECT_EQ(shownIds(), (std::vector<qint64>{older})) << "pushed before the call answers";
+    EXPECT_EQ(call(calls::kConversationsDelete, Value(std::int64_t(newer))),
+              Value(calls::kNotFound));
+
+    received.clear();
+    EXPECT_EQ(call(calls::kConversationsSetKeeping, Value(false)), Value(calls::kOk));
+    EXPECT_EQ(lastShown()["keepConversations"], false);
+    EXPECT_FALSE(conversations.keeping());
+    EXPECT_EQ(call(calls::kConversationsSetKeeping, Value("no")), Value(calls::kBadArgs));
+    EXPECT_FALSE(conversations.keeping());
+
+    received.clear();
+    EXPECT_EQ(call(calls::kConversationsDeleteAll), Value(calls::kOk));
+    EXPECT_TRUE(lastShown()["conversations"].empty());
+    EXPECT_TRUE(conversationStore.list().empty());
 }
 
 TEST_F(WindowsFixture, UiLanguageReachesEverySubwindowAfterTheMainWindowSwitched) {

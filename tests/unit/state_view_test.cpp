@@ -161,6 +161,32 @@ TEST(StateView, VoiceListSkipsEntriesThatAreNotObjectsAndItsFingerprintFollowsTh
         << "no list is the empty list";
 }
 
+TEST(StateView, KeptConversationsAreReadTolerantlyAndKeepingIsOnUnlessSaidOff) {
+    struct Case {
+        const char* json;
+        bool keep;
+        std::vector<qint64> ids;
+        QString aside;
+    };
+    const std::vector<Case> cases = {
+        {"{}", true, {}, ""},
+        {R"({"keepConversations":"no","conversations":{"id":1}})", true, {}, ""},
+        {R"({"keepConversations":false,"conversations":[{"id":7,"firstQuestion":"Why?"},2,)"
+         R"({"id":"x"}],"conversationsSetAside":"/d/c.sqlite.corrupt-1"})",
+         false,
+         {7, 0},
+         "/d/c.sqlite.corrupt-1"},
+    };
+    for (const Case& c : cases) {
+        const StateView view(parse(c.json));
+        EXPECT_EQ(view.keepConversations(), c.keep) << c.json;
+        std::vector<qint64> ids;
+        for (const ConversationSummary& s : view.conversations()) ids.push_back(s.id());
+        EXPECT_EQ(ids, c.ids) << c.json;
+        EXPECT_EQ(view.conversationsSetAside(), c.aside) << c.json;
+    }
+}
+
 TEST(StateView, HotkeyDisplayAndVoiceSettingsAreReadByActionAndMode) {
     const VoiceSettingsSnapshot dictation =
         VoiceSettingsSnapshot::defaults(VoiceSettingsSnapshot::kDictationMode)

@@ -79,6 +79,30 @@ const QStringList kAllKeys = {
     "tts.volume",
     "history.mode.dictation",
     "history.mode.transcript",
+    "history.past.title",
+    "history.past.empty",
+    "history.past.off",
+    "history.past.damaged",
+    "history.past.noQuestion",
+    "history.past.open",
+    "history.past.copy",
+    "history.past.export",
+    "history.past.delete",
+    "history.past.exportTitle",
+    "history.past.exported",
+    "history.past.exportFailed",
+    "history.past.copied",
+    "history.past.pick",
+    "conversation.title",
+    "conversation.duration",
+    "conversation.transcript",
+    "conversation.answers",
+    "conversation.interviewer",
+    "conversation.candidate",
+    "conversation.question",
+    "conversation.answer",
+    "settings.conversations",
+    "settings.conversations.deleteAll",
     "profile.status",
     "profile.signedIn",
     "profile.notSignedIn",
@@ -242,8 +266,8 @@ QSet<QString> placeholdersOf(const QString& text) {
 }
 
 TEST(TranslationCatalogue, RussianAndEnglishHoldEveryKeyExactlyOnce) {
-    ASSERT_EQ(kAllKeys.size(), 124);
-    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 124);
+    ASSERT_EQ(kAllKeys.size(), 148);
+    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 148);
     const auto catalogue = TranslationCatalogue::builtIn();
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::ru))), sorted(kAllKeys));
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::en))), sorted(kAllKeys));

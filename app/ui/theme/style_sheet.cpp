@@ -73,6 +73,10 @@ QPlainTextEdit#SubwindowBoxText[placeholder="true"] { color: rgba(0,0,0,0.45); }
 QFrame#ChoicePopup { background: #fbfbfc; border: 1px solid rgba(0,0,0,0.18); }
 QListWidget#ChoiceList { background: transparent; border: none; outline: none; }
 QListView#VoiceListView { background: rgba(255,255,255,0.5); border: 1px solid rgba(0,0,0,0.08); border-radius: 10px; outline: none; }
+QListWidget#PastConversations { background: rgba(255,255,255,0.55); border: 1px solid rgba(0,0,0,0.08); border-radius: 12px;
+    outline: none; padding: 4px; }
+QListWidget#PastConversations::item { padding: 5px 6px; border-radius: 7px; color: #20242c; }
+QListWidget#PastConversations::item:selected { background: rgba(37,99,235,0.16); color: #20242c; }
 QLineEdit#UrlField, QLineEdit#VoiceFilter { background: rgba(255,255,255,0.9); border: 1px solid rgba(0,0,0,0.16);
     border-radius: 9px; padding: 6px 8px; selection-background-color: rgba(37,99,235,0.28); }
 QLineEdit#UrlField:focus, QLineEdit#VoiceFilter:focus { border: 1px solid rgba(37,99,235,0.7); }

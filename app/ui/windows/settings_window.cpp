@@ -76,6 +76,9 @@ SettingsBody::SettingsBody(SubwindowBodyContext context, QWidget* parent)
       stt_(new SettingsSelect),
       audioOn_(new SettingsSegmentButton),
       audioOff_(new SettingsSegmentButton),
+      keepOn_(new SettingsSegmentButton),
+      keepOff_(new SettingsSegmentButton),
+      deleteAll_(new SettingsActionButton),
       permissions_(new ExpandableSettingsBlock),
       micPage_(new SettingsActionButton),
       screenPage_(new SettingsActionButton),
@@ -91,6 +94,8 @@ SettingsBody::SettingsBody(SubwindowBodyContext context, QWidget* parent)
     modelSection_ = sectionWith(page, {model_});
     sttSection_ = sectionWith(page, {stt_});
     systemAudioSection_ = sectionWith(page, {audioOn_, audioOff_});
+    conversationsSection_ = sectionWith(page, {keepOn_, keepOff_});
+    conversationsSection_->content()->addWidget(deleteAll_);
     for (SettingsActionButton* b : {micPage_, screenPage_, accessibilityPage_})
         permissions_->content()->addWidget(b);
     permissions_->content()->setSpacing(6);
@@ -102,9 +107,9 @@ SettingsBody::SettingsBody(SubwindowBodyContext context, QWidget* parent)
     account_->setWordWrap(true);
 
     QVBoxLayout* column = scroll->column();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{modeSection_, languageSection_, modelSection_, sttSection_,
-                                         systemAudioSection_, permissions_, diagnostics_, account_})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             modeSection_, languageSection_, modelSection_, sttSection_, systemAudioSection_,
+             conversationsSection_, permissions_, diagnostics_, account_})
         column->addWidget(w);
     column->addStretch(1);
     permissions_->setVisible(this->context().systemPrivacyPages);
@@ -133,6 +138,12 @@ SettingsBody::SettingsBody(SubwindowBodyContext context, QWidget* parent)
             [this, calls] { send(calls.setSystemAudioEnabled(true)); });
     connect(audioOff_, &QAbstractButton::clicked, this,
             [this, calls] { send(calls.setSystemAudioEnabled(false)); });
+    connect(keepOn_, &QAbstractButton::clicked, this,
+            [this, calls] { send(calls.setKeepConversations(true)); });
+    connect(keepOff_, &QAbstractButton::clicked, this,
+            [this, calls] { send(calls.setKeepConversations(false)); });
+    connect(deleteAll_, &QAbstractButton::clicked, this,
+            [this, calls] { send(calls.deleteAllConversations()); });
     connect(micPage_, &QAbstractButton::clicked, this,
             [this, calls] { send(calls.openPermissionSettings(QStringLiteral("microphone"))); });
     connect(screenPage_, &QAbstractButton::clicked, this, [this, calls] {
@@ -195,6 +206,15 @@ void SettingsBody::showState(const StateView& state) {
     audioOff_->setLabel(uiText(l, "settings.off"));
     audioOn_->setSelected(systemEnabled);
     audioOff_->setSelected(!systemEnabled);
+
+    const bool keep = state.keepConversations();
+    conversationsSection_->setTitle(uiText(l, "settings.conversations"));
+    keepOn_->setLabel(uiText(l, "settings.on"));
+    keepOff_->setLabel(uiText(l, "settings.off"));
+    keepOn_->setSelected(keep);
+    keepOff_->setSelected(!keep);
+    deleteAll_->setLabel(uiText(l, "settings.conversations.deleteAll"));
+    deleteAll_->setEnabled(!state.conversations().empty());
 
     permissions_->setTitle(uiText(l, "settings.permissions.title"));
     micPage_->setLabel(uiText(l, "settings.permissions.microphone"));

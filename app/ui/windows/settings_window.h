@@ -16,7 +16,8 @@ class SettingsSegmentButton;
 class SettingsSelect;
 
 // The settings window: app mode, recognition language, answer model (interview only),
-// speech-to-text model, system audio, the system privacy pages, an activity glance at both audio
+// speech-to-text model, system audio, whether stopped interviews are kept (and deleting all of
+// them), the system privacy pages, an activity glance at both audio
 // sources and the sign-in state. It owns no settings: every control shows the pushed state and
 // sends its change to the main window. While an interview or a dictation runs, the mode and the
 // three lists are dimmed and inert.
@@ -42,6 +43,10 @@ public:
     SettingsGlassSection* systemAudioSection() const { return systemAudioSection_; }
     SettingsSegmentButton* systemAudioOnButton() const { return audioOn_; }
     SettingsSegmentButton* systemAudioOffButton() const { return audioOff_; }
+    SettingsGlassSection* conversationsSection() const { return conversationsSection_; }
+    SettingsSegmentButton* keepConversationsOnButton() const { return keepOn_; }
+    SettingsSegmentButton* keepConversationsOffButton() const { return keepOff_; }
+    SettingsActionButton* deleteAllConversationsButton() const { return deleteAll_; }
     ExpandableSettingsBlock* permissionsBlock() const { return permissions_; }
     ExpandableSettingsBlock* diagnosticsBlock() const { return diagnostics_; }
     SettingsActionButton* microphonePageButton() const { return micPage_; }
@@ -69,6 +74,10 @@ private:
     SettingsGlassSection* systemAudioSection_;
     SettingsSegmentButton* audioOn_;
     SettingsSegmentButton* audioOff_;
+    SettingsGlassSection* conversationsSection_;
+    SettingsSegmentButton* keepOn_;
+    SettingsSegmentButton* keepOff_;
+    SettingsActionButton* deleteAll_;
     ExpandableSettingsBlock* permissions_;
     SettingsActionButton* micPage_;
     SettingsActionButton* screenPage_;

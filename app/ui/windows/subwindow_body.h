@@ -32,6 +32,11 @@ struct SubwindowBodyContext {
     std::function<void(const QString& text)> copyToClipboard;
     // The system's file dialog by default.
     std::function<std::optional<PickedFile>(QWidget* parent, const QString& caption)> pickPdf;
+    // Where to save an exported file: the system's save dialog by default; nothing when
+    // cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const QString& caption,
+                                         const QString& suggestedName)>
+        pickSavePath;
     // Whether the system has the privacy pages the settings window links to.
     bool systemPrivacyPages = hasSystemPrivacyPages(kThisPlatform);
 };

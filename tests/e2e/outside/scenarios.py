@@ -4,6 +4,7 @@
 """
 
 import os
+import sqlite3
 import stat
 import subprocess
 import sys
@@ -385,6 +386,49 @@ def stop(s):
     s.screenshot("stopped")
 
 
+def kept_conversations(s):
+    """(first question, body) of each conversation tarvex keeps, newest first; None while there
+    is no file. Read-only, as another reader would."""
+    path = os.path.join(s.config_dir, "tarvex", "conversations", "conversations.sqlite")
+    if not os.path.exists(path):
+        return None
+    db = sqlite3.connect("file:%s?mode=ro" % path, uri=True)
+    try:
+        return db.execute("SELECT first_question, body FROM conversations ORDER BY id DESC")\
+            .fetchall()
+    finally:
+        db.close()
+
+
+def conversation_kept(s):
+    signed_in_program(s)
+    start_interview(s)
+    heard = [t for _, t in hear(s, QUESTION, s.system_sink, 0)]
+    heard = [t for _, t in settled_lines(s)] or heard
+    s.click(OVERLAY, "Stop")
+    wait_for("the click did not stop", lambda: "Start interview" in s.overlay_texts(), 30, 0.5)
+    kept = wait_for("nothing was kept after the stop", lambda: kept_conversations(s), 20, 0.5)
+    if len(kept) != 1:
+        raise Failure("one stopped interview, %d kept conversations" % len(kept))
+    first_question, body = kept[0]
+    missing = [t for t in heard if t.strip() not in body]
+    if missing:
+        raise Failure("the kept conversation lacks %s: %s" % (missing, body))
+    folder = os.path.join(s.config_dir, "tarvex", "conversations")
+    modes = (stat.S_IMODE(os.stat(folder).st_mode),
+             stat.S_IMODE(os.stat(os.path.join(folder, "conversations.sqlite")).st_mode))
+    if modes != (0o700, 0o600):
+        raise Failure("the kept conversations are not the owner's only: %s" % [oct(m) for m in modes])
+    s.click(OVERLAY, "History")
+    wait_for("the History button opened no history window",
+             lambda: s.window_visible(HISTORY), 20, 0.3)
+    shown = first_question[:20]
+    wait_for("the history window does not list the kept conversation %r: %s"
+             % (shown, s.ui.texts(HISTORY)),
+             lambda: any(shown in t for t in s.ui.texts(HISTORY)), 20, 0.5)
+    s.screenshot("history-with-the-kept-conversation")
+
+
 # ---------------------------------------------------------------- 7. dictation into another app
 
 
@@ -547,6 +591,7 @@ SCENARIOS = {
     "attachments": attachments,
     "region_capture": region_capture,
     "stop": stop,
+    "conversation_kept": conversation_kept,
     "dictation": dictation,
     "reconnect": reconnect,
     "reconnect_cap": reconnect_cap,
