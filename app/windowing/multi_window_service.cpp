@@ -342,11 +342,20 @@ QString MultiWindowService::currentAnswer() const {
 QCoro::Task<> MultiWindowService::pushStateToWindows() {
     QPointer<MultiWindowService> self(this);
     const QString answer = currentAnswer();
+    // The window opens at an answer's first words; speech reads only a final answer, once: a
+    // streamed text still grows (reading it would repeat or miss words), and one cut off by a
+    // failure is no answer to read out.
+    const bool complete = viewModel_ && viewModel_->isAnswerComplete();
     if (!answer.isEmpty() && answer != lastPushedAnswer_) {
         // Set first, so a push that overlaps this one neither reopens nor reads it again.
+        const bool opened = !lastPushedAnswer_.isEmpty() && answerStreamOpened_;
         lastPushedAnswer_ = answer;
-        co_await openAnswer(false);
+        answerStreamOpened_ = !complete;
+        if (!opened) co_await openAnswer(false);
         if (!self) co_return;
+    }
+    if (complete && !answer.isEmpty() && answer != lastSpokenAnswer_) {
+        lastSpokenAnswer_ = answer;
         if (services_.ttsSettings && services_.tts) {
             const TtsSettingsSnapshot settings = services_.ttsSettings->readSnapshot();
             if (settings.enabled()) co_await services_.tts->speak(answer, settings);
