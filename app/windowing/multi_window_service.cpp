@@ -328,6 +328,21 @@ QString MultiWindowService::stateJson() {
 
 void MultiWindowService::schedulePush() {
     if (pushTimer_) pushTimer_->cancel();
+    // An answer's first words go out at once: they are what the user waits for, and the changes
+    // the debounce gathers come later, as the text grows.
+    if (viewModel_ && !answerStreamOpened_ && !viewModel_->isAnswerComplete() &&
+        !viewModel_->currentAnswer().isEmpty() &&
+        viewModel_->currentAnswer() != lastPushedAnswer_) {
+        pushTimer_.reset();
+        QPointer<MultiWindowService> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self) runDetached(self->pushStateToWindows(), "state push");
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     pushTimer_ = services_.makeTimer();
     QPointer<MultiWindowService> self(this);
     pushTimer_->start(kPushDebounce, [self] {

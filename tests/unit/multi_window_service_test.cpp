@@ -234,7 +234,7 @@ TEST_F(WindowsFixture, AStreamedAnswerOpensTheWindowAtItsFirstWordsAndOnlyTheFin
     };
     const QString first = ask(1);
     rig.vm->onAnswerDelta(QStringLiteral("Because"), first);
-    firePush();
+    drain();  // no debounce for the first words
     const WindowId answer = idOf(WindowKind::answer);
     ASSERT_GE(answer, 0);
     EXPECT_TRUE(facility->window(answer)->isVisible()) << "open at the first words";
@@ -252,7 +252,7 @@ TEST_F(WindowsFixture, AStreamedAnswerOpensTheWindowAtItsFirstWordsAndOnlyTheFin
 
     const QString second = ask(2);
     rig.vm->onAnswerDelta(QStringLiteral("Cut"), second);
-    firePush();
+    drain();
     rig.vm->onError(QStringLiteral("broke off"), second);
     firePush();
     EXPECT_EQ(synth->journal.filter(QRegularExpression("^speak ")),
