@@ -64,6 +64,7 @@ const QStringList kAllKeys = {
     "window.promptSources",
     "answer.title",
     "answer.generating",
+    "answer.by.offline",
     "answer.size.smaller",
     "answer.size.larger",
     "answer.paste",
@@ -242,8 +243,8 @@ QSet<QString> placeholdersOf(const QString& text) {
 }
 
 TEST(TranslationCatalogue, RussianAndEnglishHoldEveryKeyExactlyOnce) {
-    ASSERT_EQ(kAllKeys.size(), 124);
-    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 124);
+    ASSERT_EQ(kAllKeys.size(), 125);
+    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 125);
     const auto catalogue = TranslationCatalogue::builtIn();
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::ru))), sorted(kAllKeys));
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::en))), sorted(kAllKeys));
