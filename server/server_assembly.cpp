@@ -4,6 +4,7 @@
 #include "server/answers/answer_backend.h"
 #include "server/answers/openai_chat_answer_backend.h"
 #include "server/answers/scripted_answer_backend.h"
+#include "server/answers/scripted_streaming_answer_backend.h"
 #include "server/auth/token_signer.h"
 #include "server/server_commands.h"
 #include "server/server_options.h"
@@ -28,6 +29,8 @@ namespace tarvex::server {
 namespace {
 
 std::shared_ptr<AnswerBackend> makeAnswerBackend(const ServerOptions& options) {
+    if (options.scriptedBackends && options.scriptedAnswerStream)
+        return std::make_shared<ScriptedStreamingAnswerBackend>(*options.scriptedAnswerStream);
     if (options.scriptedBackends) return std::make_shared<ScriptedAnswerBackend>();
     if (!options.chat) return std::make_shared<HintAnswerBackend>();
     auto backend = std::make_shared<OpenAiChatAnswerBackend>(*options.chat);

@@ -182,11 +182,33 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
         "and answer every question with 'scripted answer', at once, instead of recognising and "
         "answering. No environment variable sets this, so a deployment cannot get it by "
         "accident.");
-    parser.addOptions({help,           version,           listen,       dataDir,
-                       createUser,     issueToken,        deleteUser,   revokeTokens,
-                       allowSignup,    allowPrivateFetch, stt.url,      stt.model,
-                       stt.keyFile,    answer.url,        answer.model, answer.keyFile,
-                       backendTimeout, pingInterval,      missedPings,  scriptedBackends});
+    const QCommandLineOption scriptedAnswerStream(
+        "scripted-answer-stream",
+        "Benchmarks and tests only, with --scripted-backends: the fixed answer streams a word at "
+        "a time, the first after FIRST_MS milliseconds, then one every EVERY_MS. No environment "
+        "variable sets this.",
+        "FIRST_MS,EVERY_MS");
+    parser.addOptions({help,
+                       version,
+                       listen,
+                       dataDir,
+                       createUser,
+                       issueToken,
+                       deleteUser,
+                       revokeTokens,
+                       allowSignup,
+                       allowPrivateFetch,
+                       stt.url,
+                       stt.model,
+                       stt.keyFile,
+                       answer.url,
+                       answer.model,
+                       answer.keyFile,
+                       backendTimeout,
+                       pingInterval,
+                       missedPings,
+                       scriptedBackends,
+                       scriptedAnswerStream});
 
     ParsedOptions result;
     if (!parser.parse(arguments)) {
@@ -292,6 +314,24 @@ ParsedOptions parseServerOptions(const QStringList& arguments) {
         error = QStringLiteral(
             "--scripted-backends: cannot be combined with a recognition or answer service "
             "(--stt-url, --answer-url or their environment variables)\n");
+    if (error.isEmpty() && parser.isSet(scriptedAnswerStream)) {
+        const QStringList pace = parser.value(scriptedAnswerStream).split(u',');
+        bool firstOk = false;
+        bool everyOk = false;
+        const int first = pace.value(0).trimmed().toInt(&firstOk);
+        const int every = pace.value(1).trimmed().toInt(&everyOk);
+        if (!o.scriptedBackends)
+            error = QStringLiteral("--scripted-answer-stream: only with --scripted-backends\n");
+        else if (pace.size() != 2 || !firstOk || !everyOk || first < 0 || every < 0 ||
+                 first > 60000 || every > 60000)
+            error = QStringLiteral(
+                        "--scripted-answer-stream: expected FIRST_MS,EVERY_MS (0 to 60000 each), "
+                        "got '%1'\n")
+                        .arg(parser.value(scriptedAnswerStream));
+        else
+            o.scriptedAnswerStream = ScriptedStreamPace{std::chrono::milliseconds(first),
+                                                        std::chrono::milliseconds(every)};
+    }
     if (!error.isEmpty()) {
         result.output = error;
         result.exitCode = 2;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/answers/scripted_streaming_answer_backend.h"
 #include "server/openai/openai_config.h"
 #include "server/realtime/session_keep_alive.h"
 
@@ -32,6 +33,8 @@ struct ServerOptions {
     // Benchmarks and tests only: a fixed transcript and a fixed answer, at once, instead of any
     // recogniser or answer service. Only ever from the command line.
     bool scriptedBackends = false;
+    // With scriptedBackends only: the fixed answer streams word by word at this pace.
+    std::optional<ScriptedStreamPace> scriptedAnswerStream;
 };
 
 struct ParsedOptions {

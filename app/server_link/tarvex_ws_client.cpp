@@ -443,7 +443,12 @@ void TarvexWsClient::handleMessage(const QString& frame) {
         const QString question = memberText(message, "question");
         const QString response = memberText(message, "response");
         if (!question.isEmpty() && !response.isEmpty() && onAnswer)
-            onAnswer(question, response, optionalMemberText(message, "request_id"));
+            onAnswer(question, response, optionalMemberText(message, "request_id"),
+                     memberText(message, "answered_by").trimmed());
+    } else if (type == QLatin1String("answer_delta")) {
+        const QString text = memberText(message, "text");
+        if (!text.isEmpty() && onAnswerDelta)
+            onAnswerDelta(text, optionalMemberText(message, "request_id"));
     } else if (type == QLatin1String("error")) {
         const QString error = memberText(message, "error");
         if (!error.isEmpty() && onError) onError(error, optionalMemberText(message, "request_id"));

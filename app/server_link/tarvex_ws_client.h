@@ -65,6 +65,9 @@ public:
     // What one incoming message may hold.
     static constexpr qint64 kMaxIncomingMessageBytes = 16 * 1024 * 1024;
 
+    // What "answered_by" says when the server's offline hint engine answered.
+    static inline const QString kOfflineHintEngine = QStringLiteral("offline-hint-engine");
+
     // What the error callback's text starts with when the channel itself failed.
     static inline const QString kReceiveErrorPrefix = QStringLiteral("WebSocket receive error: ");
 
@@ -124,9 +127,14 @@ public:
 
     // Callbacks; an absent callback drops its messages.
     std::function<void(const QString& text)> onTranscript;
+    // `answeredBy` names what wrote the answer when the server says (a model, or
+    // kOfflineHintEngine); empty otherwise.
     std::function<void(const QString& question, const QString& response,
-                       const std::optional<QString>& requestId)>
+                       const std::optional<QString>& requestId, const QString& answeredBy)>
         onAnswer;
+    // The whole text so far of an answer still being written ("answer_delta").
+    std::function<void(const QString& textSoFar, const std::optional<QString>& requestId)>
+        onAnswerDelta;
     std::function<void(const QString& error, const std::optional<QString>& requestId)> onError;
 
 signals:

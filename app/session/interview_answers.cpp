@@ -121,6 +121,9 @@ void InterviewViewModel::requestAnswerInternal(bool imageRequest, const QString&
     statusMessage_ = texts::kPreparingAnswer;
     errorMessage_.reset();
     currentAnswer_.clear();
+    answeredBy_.clear();
+    isAnswerComplete_ = false;
+    answerInFlight_ = true;
     notify();
 
     const QString requestId = services_.newRequestId();
@@ -207,12 +210,27 @@ bool InterviewViewModel::isStale(const std::optional<QString>& requestId) const 
     return pendingRequestId_ && requestId && *requestId != *pendingRequestId_;
 }
 
+void InterviewViewModel::onAnswerDelta(const QString& textSoFar,
+                                       const std::optional<QString>& requestId) {
+    if (!answerInFlight_ || !isInterviewActive_ || isStale(requestId)) return;
+    if (textSoFar == currentAnswer_ && !isAnswerLoading_) return;
+    currentAnswer_ = textSoFar;
+    isAnswerComplete_ = false;
+    isAnswerLoading_ = false;
+    notify();
+}
+
 void InterviewViewModel::onAnswer(const QString& question, const QString& response,
-                                  const std::optional<QString>& requestId) {
+                                  const std::optional<QString>& requestId,
+                                  const QString& answeredBy) {
     if (isStale(requestId)) return;
     currentQuestion_ = question;
+    // The final text replaces whatever streamed before it.
     currentAnswer_ = response;
     if (appMode_ == AppMode::interview) conversationAnswers_.push_back({question, response, now()});
+    answeredBy_ = answeredBy;
+    isAnswerComplete_ = true;
+    answerInFlight_ = false;
     if (requestId && !requestId->trimmed().isEmpty()) {
         const auto it = modelByRequestId_.find(*requestId);
         if (it != modelByRequestId_.end()) {
@@ -228,6 +246,8 @@ void InterviewViewModel::onAnswer(const QString& question, const QString& respon
 
 void InterviewViewModel::onError(const QString& error, const std::optional<QString>& requestId) {
     if (isStale(requestId)) return;
+    // Text that streamed before the failure stays shown.
+    if (requestId) answerInFlight_ = false;
     errorMessage_ = error;
     errorFromLink_ = !requestId && error.startsWith(TarvexWsClient::kReceiveErrorPrefix);
     isAnswerLoading_ = false;

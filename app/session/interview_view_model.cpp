@@ -49,8 +49,11 @@ InterviewViewModel::InterviewViewModel(InterviewServices services, QObject* pare
     TarvexWsClient* ws = services_.ws;
     ws->onTranscript = [this](const QString& text) { onTranscript(text); };
     ws->onAnswer = [this](const QString& question, const QString& response,
-                          const std::optional<QString>& requestId) {
-        onAnswer(question, response, requestId);
+                          const std::optional<QString>& requestId, const QString& answeredBy) {
+        onAnswer(question, response, requestId, answeredBy);
+    };
+    ws->onAnswerDelta = [this](const QString& textSoFar, const std::optional<QString>& requestId) {
+        onAnswerDelta(textSoFar, requestId);
     };
     ws->onError = [this](const QString& error, const std::optional<QString>& requestId) {
         onError(error, requestId);
@@ -69,6 +72,7 @@ InterviewViewModel::~InterviewViewModel() {
     if (services_.ws) {
         services_.ws->onTranscript = nullptr;
         services_.ws->onAnswer = nullptr;
+        services_.ws->onAnswerDelta = nullptr;
         services_.ws->onError = nullptr;
     }
 }

@@ -130,7 +130,10 @@ public:
     void detachCmdEScreenshotFromConversation();
     QCoro::Task<> openLastCmdEScreenshotInPreview();
     void onAnswer(const QString& question, const QString& response,
-                  const std::optional<QString>& requestId);
+                  const std::optional<QString>& requestId, const QString& answeredBy = {});
+    // Part of the answer being written, the whole text so far: shown at once, and the loading
+    // state ends. A delta of another request, or of none in flight, is dropped.
+    void onAnswerDelta(const QString& textSoFar, const std::optional<QString>& requestId);
     void onError(const QString& error, const std::optional<QString>& requestId);
     QString effectiveLanguage() const;
     QString buildCmdEScreenshotAnswerPrompt() const;
@@ -157,6 +160,10 @@ public:
     const QString& currentQuestion() const { return currentQuestion_; }
     const QString& currentAnswer() const { return currentAnswer_; }
     const QString& lastAnswerModelUsed() const { return lastAnswerModelUsed_; }
+    // What the server says wrote the last answer; empty when it did not say.
+    const QString& answeredBy() const { return answeredBy_; }
+    // The answer shown is whole: a final "answer", not text still arriving or cut off.
+    bool isAnswerComplete() const { return isAnswerComplete_; }
     const QString& statusMessage() const { return statusMessage_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     const QString& lastDictationText() const { return lastDictationText_; }
@@ -246,6 +253,10 @@ private:
     QString currentQuestion_;
     QString currentAnswer_;
     QString lastAnswerModelUsed_;
+    QString answeredBy_;
+    bool isAnswerComplete_ = false;
+    // A request is out and its answer or error has not come yet.
+    bool answerInFlight_ = false;
     QString statusMessage_;
     std::optional<QString> errorMessage_;
     // The error line shows a failure of the link itself, which its return ends.

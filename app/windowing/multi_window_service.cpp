@@ -330,6 +330,21 @@ QString MultiWindowService::stateJson() {
 
 void MultiWindowService::schedulePush() {
     if (pushTimer_) pushTimer_->cancel();
+    // An answer's first words go out at once: they are what the user waits for, and the changes
+    // the debounce gathers come later, as the text grows.
+    if (viewModel_ && !answerStreamOpened_ && !viewModel_->isAnswerComplete() &&
+        !viewModel_->currentAnswer().isEmpty() &&
+        viewModel_->currentAnswer() != lastPushedAnswer_) {
+        pushTimer_.reset();
+        QPointer<MultiWindowService> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self) runDetached(self->pushStateToWindows(), "state push");
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     pushTimer_ = services_.makeTimer();
     QPointer<MultiWindowService> self(this);
     pushTimer_->start(kPushDebounce, [self] {
@@ -344,11 +359,20 @@ QString MultiWindowService::currentAnswer() const {
 QCoro::Task<> MultiWindowService::pushStateToWindows() {
     QPointer<MultiWindowService> self(this);
     const QString answer = currentAnswer();
+    // The window opens at an answer's first words; speech reads only a final answer, once: a
+    // streamed text still grows (reading it would repeat or miss words), and one cut off by a
+    // failure is no answer to read out.
+    const bool complete = viewModel_ && viewModel_->isAnswerComplete();
     if (!answer.isEmpty() && answer != lastPushedAnswer_) {
         // Set first, so a push that overlaps this one neither reopens nor reads it again.
+        const bool opened = !lastPushedAnswer_.isEmpty() && answerStreamOpened_;
         lastPushedAnswer_ = answer;
-        co_await openAnswer(false);
+        answerStreamOpened_ = !complete;
+        if (!opened) co_await openAnswer(false);
         if (!self) co_return;
+    }
+    if (complete && !answer.isEmpty() && answer != lastSpokenAnswer_) {
+        lastSpokenAnswer_ = answer;
         if (services_.ttsSettings && services_.tts) {
             const TtsSettingsSnapshot settings = services_.ttsSettings->readSnapshot();
             if (settings.enabled()) co_await services_.tts->speak(answer, settings);

@@ -153,6 +153,9 @@ private:
     std::optional<QString> mainWindowId_;
     std::array<std::optional<WindowController>, kSubwindowKinds.size()> slots_;
     QString lastPushedAnswer_;
+    // The last push showed text still arriving: the window has opened for that answer already.
+    bool answerStreamOpened_ = false;
+    QString lastSpokenAnswer_;
     std::set<WindowKind> openKinds_;
     std::unique_ptr<OneShotTimer> prewarmTimer_;
     bool prewarmScheduled_ = false;

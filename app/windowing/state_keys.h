@@ -27,6 +27,7 @@ inline constexpr char kTranscriptText[] = "transcriptText";
 inline constexpr char kCurrentQuestion[] = "currentQuestion";
 inline constexpr char kCurrentAnswer[] = "currentAnswer";
 inline constexpr char kLastAnswerModelUsed[] = "lastAnswerModelUsed";
+inline constexpr char kAnsweredBy[] = "answeredBy";
 inline constexpr char kLastDictationText[] = "lastDictationText";
 
 // An object: the active voice settings of both modes and the last ones applied in each.

@@ -67,6 +67,7 @@ Json StateSnapshotEncoder::buildWithoutVoices(const StateSources& s) {
     out[k::kCurrentQuestion] = utf8(m->currentQuestion());
     out[k::kCurrentAnswer] = utf8(m->currentAnswer());
     out[k::kLastAnswerModelUsed] = utf8(m->lastAnswerModelUsed());
+    out[k::kAnsweredBy] = utf8(m->answeredBy());
     out[k::kLastDictationText] = utf8(m->lastDictationText());
     Json voice = Json::object();
     voice[k::kVoiceInterview] = m->interviewVoiceSettings().toJson();

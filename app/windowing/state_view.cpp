@@ -132,6 +132,9 @@ QString StateView::currentAnswer() const {
 QString StateView::lastAnswerModelUsed() const {
     return textMember(json_, k::kLastAnswerModelUsed);
 }
+QString StateView::answeredBy() const {
+    return textMember(json_, k::kAnsweredBy);
+}
 QString StateView::lastDictationText() const {
     return textMember(json_, k::kLastDictationText);
 }

@@ -68,6 +68,8 @@ public:
     QString transcriptText() const;
     QString currentAnswer() const;
     QString lastAnswerModelUsed() const;
+    // What the server says wrote the answer; empty when it did not say.
+    QString answeredBy() const;
     QString lastDictationText() const;
 
     // The voice settings active in a mode (VoiceSettingsSnapshot::kInterviewMode or

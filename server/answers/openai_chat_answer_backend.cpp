@@ -11,6 +11,8 @@ namespace tarvex::server {
 namespace {
 
 const QString kService = QStringLiteral("the answer service");
+// A whole (not streamed) reply read beyond this is refused: no answer is anywhere near it.
+constexpr qsizetype kMaxWholeReplyBytes = 16 * 1024 * 1024;
 // Résumés and postings beyond this are clipped: the model's context is finite and costs money.
 constexpr qsizetype kMaxAttachmentChars = 60000;
 constexpr qsizetype kMaxTranscriptLines = 40;
@@ -93,6 +95,8 @@ nlohmann::ordered_json bodyWithImageUrl(const AnswerRequestData& request,
     if (!model.isEmpty()) body["model"] = utf8(model);
     body["messages"] =
         nlohmann::ordered_json::array({{{"role", "system"}, {"content", utf8(system)}}, user});
+    // Streamed, so the first words reach the candidate while the rest is written.
+    body["stream"] = true;
     return body;
 }
 
@@ -162,19 +166,107 @@ QString chatCompletionText(const QByteArray& body) {
     return text;
 }
 
+bool ChatCompletionStream::feed(const QByteArray& bytes) {
+    grew_ = false;
+    reader_.feed(bytes, [this](const QByteArray& data) { onEvent(data); });
+    return grew_;
+}
+
+void ChatCompletionStream::onEvent(const QByteArray& data) {
+    sawEvents_ = true;
+    if (data.trimmed() == "[DONE]") {
+        complete_ = true;
+        return;
+    }
+    const auto json = parseReplyJson(data);
+    // A keep-alive or an event of another kind carries no text.
+    if (!json.is_object()) return;
+    if (const auto error = json.find("error"); error != json.end() && !error->is_null()) {
+        HttpResult asReply{200, data};
+        QString message = openAiErrorText(kService, asReply);
+        message.replace(QStringLiteral("answered HTTP 200"), QStringLiteral("failed part way"));
+        throw std::runtime_error(message.toStdString());
+    }
+    if (const auto model = json.find("model"); model != json.end() && model->is_string()) {
+        const QString named = QString::fromStdString(model->get<std::string>()).trimmed();
+        if (!named.isEmpty()) model_ = named.left(200);
+    }
+    const auto choices = json.find("choices");
+    if (choices == json.end() || !choices->is_array() || choices->empty()) return;
+    const auto& choice = (*choices)[0];
+    if (!choice.is_object()) return;
+    if (const auto delta = choice.find("delta"); delta != choice.end() && delta->is_object()) {
+        const auto content = delta->find("content");
+        if (content != delta->end() && content->is_string() && !full()) {
+            const QString piece = QString::fromStdString(content->get<std::string>());
+            if (!piece.isEmpty()) {
+                text_ += piece.left(kMaxTextChars - text_.size());
+                grew_ = true;
+            }
+        }
+    }
+    if (const auto reason = choice.find("finish_reason");
+        reason != choice.end() && reason->is_string())
+        complete_ = true;
+}
+
 OpenAiChatAnswerBackend::OpenAiChatAnswerBackend(OpenAiEndpointConfig config)
     : config_(std::move(config)) {}
 
 HintAnswer OpenAiChatAnswerBackend::answer(const AnswerRequestData& request) {
+    return streamAnswer(request, {}).answer;
+}
+
+NamedAnswer OpenAiChatAnswerBackend::streamAnswer(const AnswerRequestData& request,
+                                                  const AnswerProgress& progress) {
     const QByteArray body = chatCompletionPayload(request, config_.model);
     QNetworkRequest http(openAiEndpoint(config_.baseUrl, QStringLiteral("/chat/completions")));
     http.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    http.setRawHeader("Accept", "text/event-stream, application/json");
     if (!config_.apiKey.isEmpty())
         http.setRawHeader("Authorization", "Bearer " + config_.apiKey.toUtf8());
-    const HttpResult result = blockingPost(kService, http, body, config_.timeout);
+    // Some compatible services ignore "stream" and send one JSON reply: its first byte tells.
+    enum class Kind { unknown, events, whole } kind = Kind::unknown;
+    ChatCompletionStream stream;
+    QByteArray whole;
+    const auto onChunk = [&](const QByteArray& chunk) {
+        if (kind == Kind::unknown) {
+            const QByteArray start = chunk.trimmed();
+            if (start.isEmpty()) return true;
+            kind = start.startsWith('{') ? Kind::whole : Kind::events;
+        }
+        if (kind == Kind::whole) {
+            if (whole.size() + chunk.size() > kMaxWholeReplyBytes)
+                throw std::runtime_error("the answer service replied with more than 16 MB");
+            whole += chunk;
+            return true;
+        }
+        if (stream.feed(chunk) && progress) progress(stream.text());
+        return !stream.complete() && !stream.full();
+    };
+    const HttpResult result = blockingPostStreamed(kService, http, body, config_.timeout, onChunk);
     if (result.status < 200 || result.status > 299)
         throw std::runtime_error(openAiErrorText(kService, result).toStdString());
-    return {questions_.question(request.context), chatCompletionText(result.body)};
+    const QString asked =
+        request.model.trimmed().isEmpty() ? config_.model.trimmed() : request.model.trimmed();
+    if (kind == Kind::whole) {
+        const auto json = parseReplyJson(whole);
+        QString model;
+        if (json.is_object() && json.contains("model") && json["model"].is_string())
+            model = QString::fromStdString(json["model"].get<std::string>()).trimmed().left(200);
+        return {{questions_.question(request.context), chatCompletionText(whole)},
+                model.isEmpty() ? asked : model};
+    }
+    if (!stream.sawEvents())
+        throw std::runtime_error("the answer service replied without an answer text");
+    if (!stream.complete() && !stream.full())
+        throw std::runtime_error(
+            "the answer service's stream broke off before the answer was complete");
+    const QString text = stream.text().trimmed();
+    if (text.isEmpty())
+        throw std::runtime_error("the answer service replied without an answer text");
+    return {{questions_.question(request.context), text},
+            stream.model().isEmpty() ? asked : stream.model()};
 }
 
 }  // namespace tarvex::server

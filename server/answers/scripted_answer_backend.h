@@ -16,6 +16,9 @@ public:
         return {asked.isEmpty() ? QStringLiteral("scripted question") : asked,
                 QString::fromLatin1(kResponse)};
     }
+    NamedAnswer streamAnswer(const AnswerRequestData& request, const AnswerProgress&) override {
+        return {answer(request), QStringLiteral("scripted")};
+    }
 };
 
 }  // namespace tarvex::server

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <exception>
 #include <stdexcept>
 
 namespace tarvex::server {
@@ -47,6 +48,76 @@ HttpResult blockingPost(const QString& service, QNetworkRequest request, const Q
     if (!reachedPeer)
         throw std::runtime_error(
             QStringLiteral("%1 could not be reached: %2").arg(service, error).toStdString());
+    return result;
+}
+
+HttpResult blockingPostStreamed(const QString& service, QNetworkRequest request,
+                                const QByteArray& body, std::chrono::milliseconds timeout,
+                                const BodyChunkReader& onChunk) {
+    QNetworkAccessManager manager;
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    QEventLoop loop;
+    QNetworkReply* reply = manager.post(request, body);
+    bool timedOut = false;
+    bool stopped = false;
+    std::exception_ptr failure;
+    HttpResult result;
+    const auto stop = [&] {
+        stopped = true;
+        reply->abort();
+        loop.quit();
+    };
+    const auto readSome = [&] {
+        if (stopped) return;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty()) return;
+        if (status < 200 || status > 299) {
+            result.body += chunk;
+            return;
+        }
+        // An exception must not unwind through Qt's event loop: it is kept for after it.
+        try {
+            if (!onChunk(chunk)) stop();
+        } catch (...) {
+            failure = std::current_exception();
+            stop();
+        }
+    };
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        stopped = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QIODevice::readyRead, &loop, readSome);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeout);
+    if (!reply->isFinished()) loop.exec();
+    deadline.stop();
+    if (!stopped && reply->isOpen()) readSome();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QString error = reply->errorString();
+    const bool broken = reply->error() != QNetworkReply::NoError;
+    const bool reachedPeer = status.isValid();
+    result.status = status.toInt();
+    delete reply;
+    if (failure) std::rethrow_exception(failure);
+    if (timedOut)
+        throw std::runtime_error(QStringLiteral("%1 did not answer within %2 s")
+                                     .arg(service)
+                                     .arg(double(timeout.count()) / 1000.0)
+                                     .toStdString());
+    if (!reachedPeer)
+        throw std::runtime_error(
+            QStringLiteral("%1 could not be reached: %2").arg(service, error).toStdString());
+    // A body cut off part way is no answer, though the status said it would be.
+    if (broken && !stopped && result.status >= 200 && result.status <= 299)
+        throw std::runtime_error(
+            QStringLiteral("%1 broke off its answer: %2").arg(service, error).toStdString());
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <utility>
 
 namespace tarvex::server {
@@ -25,6 +26,16 @@ struct HttpResult {
 // is aborted then). HTTP error statuses are returned, not thrown.
 HttpResult blockingPost(const QString& service, QNetworkRequest request, const QByteArray& body,
                         std::chrono::milliseconds timeout);
+
+// Reads a successful reply's body as it arrives; false stops reading (the request is aborted and
+// what was read stands). May throw: the request is aborted and the exception passed on.
+using BodyChunkReader = std::function<bool(const QByteArray& chunk)>;
+
+// blockingPost for a reply read piece by piece: a 2xx reply's body goes to `onChunk` as it
+// arrives and is not kept; any other status's body is kept whole, as blockingPost does.
+HttpResult blockingPostStreamed(const QString& service, QNetworkRequest request,
+                                const QByteArray& body, std::chrono::milliseconds timeout,
+                                const BodyChunkReader& onChunk);
 
 // A service's reply as JSON: a discarded value when it is not JSON, or when it nests deeper than
 // kMaxJsonDepth (a parser recurses per level, and a hostile reply must not end the server).

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <mutex>
 
 namespace tarvex::server {
 
@@ -51,6 +52,14 @@ QString modeName(const Json& message) {
 
 }  // namespace
 
+// Where the answering thread leaves the newest text for the session: one queued call at a time
+// carries it over, however fast the text grows.
+struct WsSession::AnswerTextSlot {
+    std::mutex mutex;
+    QString text;
+    bool posted = false;
+};
+
 WsSession::WsSession(std::unique_ptr<QWebSocket> socket, QString account, SessionServices services,
                      QObject* parent)
     : QObject(parent),
@@ -82,6 +91,8 @@ WsSession::WsSession(std::unique_ptr<QWebSocket> socket, QString account, Sessio
     connect(socket_.get(), &QWebSocket::binaryFrameReceived, this, &WsSession::heardFromClient);
     connect(socket_.get(), &QWebSocket::disconnected, this, &WsSession::endGone);
     connect(&pingTimer_, &QTimer::timeout, this, &WsSession::onPingDue);
+    deltaTimer_.setSingleShot(true);
+    connect(&deltaTimer_, &QTimer::timeout, this, &WsSession::sendDueDeltas);
     // A socket that is gone already will not say so again.
     if (socket_->state() == QAbstractSocket::UnconnectedState) {
         QMetaObject::invokeMethod(this, &WsSession::endGone, Qt::QueuedConnection);
@@ -296,13 +307,30 @@ void WsSession::onGetAnswer(const Json& message) {
     }
     ++pendingAnswers_;
     pendingAnswerBytes_ += bytes;
+    const quint64 serial = ++answerSerial_;
+    auto slot = std::make_shared<AnswerTextSlot>();
+    AnswerStream& stream = answerStreams_[serial];
+    stream.requestId = requestId;
+    stream.slot = slot;
     QThreadPool* pool = services_.answerWorkers ? services_.answerWorkers : services_.workers;
     pool->start([link = link_, answers = services_.answers, request = std::move(request), requestId,
-                 bytes] {
+                 bytes, serial, slot] {
+        const AnswerProgress progress = [&link, &slot, serial](const QString& soFar) {
+            bool post = false;
+            {
+                std::lock_guard lock(slot->mutex);
+                slot->text = soFar;
+                post = !std::exchange(slot->posted, true);
+            }
+            if (post) link->post([serial](WsSession& self) { self.onAnswerText(serial); });
+        };
         HintAnswer answer;
+        QString answeredBy;
         QString failure;
         try {
-            answer = answers->answer(request);
+            NamedAnswer named = answers->streamAnswer(request, progress);
+            answer = std::move(named.answer);
+            answeredBy = cutForRelay(named.answeredBy.trimmed(), kMaxRelayedQuestionChars);
             if (answer.question.trimmed().isEmpty() || answer.response.trimmed().isEmpty())
                 failure = QStringLiteral("the answer backend returned an empty answer");
             answer.question = cutForRelay(answer.question, kMaxRelayedQuestionChars);
@@ -311,9 +339,11 @@ void WsSession::onGetAnswer(const Json& message) {
             failure = QString::fromUtf8(e.what());
             if (failure.isEmpty()) failure = QStringLiteral("the answer backend failed");
         }
-        link->post([answer, failure, requestId, bytes](WsSession& self) {
+        link->post([answer, answeredBy, failure, requestId, bytes, serial](WsSession& self) {
             --self.pendingAnswers_;
             self.pendingAnswerBytes_ -= bytes;
+            // Text not yet sent is part of what follows, or of an answer that failed.
+            self.answerStreams_.erase(serial);
             if (!failure.isEmpty()) {
                 self.sendError(failure, requestId);
                 return;
@@ -322,9 +352,59 @@ void WsSession::onGetAnswer(const Json& message) {
                                          {"question", answer.question.toStdString()},
                                          {"response", answer.response.toStdString()}};
             if (requestId) reply["request_id"] = requestId->toStdString();
+            if (!answeredBy.isEmpty()) reply["answered_by"] = answeredBy.toStdString();
             self.send(reply);
         });
     });
+}
+
+void WsSession::onAnswerText(quint64 answer) {
+    const auto it = answerStreams_.find(answer);
+    if (it == answerStreams_.end()) return;  // answered already
+    AnswerStream& stream = it->second;
+    {
+        std::lock_guard lock(stream.slot->mutex);
+        stream.pending = std::move(stream.slot->text);
+        stream.slot->text = QString();
+        stream.slot->posted = false;
+    }
+    stream.hasPending = true;
+    sendDueDeltas();
+}
+
+// Each answer's newest text goes out once its interval since the last has passed and the
+// connection has taken what it was given before; until then only the newest text is kept.
+void WsSession::sendDueDeltas() {
+    const qint64 now = services_.nowMs();
+    const qint64 interval = std::max<qint64>(0, services_.answerDeltaInterval.count());
+    qint64 wait = -1;
+    const auto waitAtMost = [&wait](qint64 ms) { wait = wait < 0 ? ms : std::min(wait, ms); };
+    for (auto& [serial, stream] : answerStreams_) {
+        if (!stream.hasPending) continue;
+        const qint64 due = stream.sentAny ? stream.lastSentMs + interval : now;
+        if (now < due) {
+            waitAtMost(due - now);
+            continue;
+        }
+        if (unsentBytes() > kMaxUnsentBytesForDeltas) {
+            waitAtMost(std::max<qint64>(interval, 20));
+            continue;
+        }
+        nlohmann::ordered_json delta{{"type", "answer_delta"}};
+        if (stream.requestId) delta["request_id"] = stream.requestId->toStdString();
+        delta["text"] = cutForRelay(stream.pending, kMaxRelayedAnswerChars).toStdString();
+        stream.pending = QString();
+        stream.hasPending = false;
+        stream.sentAny = true;
+        stream.lastSentMs = now;
+        send(delta);
+    }
+    if (wait >= 0 && (!deltaTimer_.isActive() || deltaTimer_.remainingTime() > wait))
+        deltaTimer_.start(int(std::min<qint64>(wait, 60000)));
+}
+
+qint64 WsSession::unsentBytes() const {
+    return socket_->bytesToWrite();
 }
 
 bool WsSession::withinBudget(qint64 bytes) {

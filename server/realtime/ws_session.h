@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -36,6 +37,8 @@ struct SessionServices {
     // The bytes each account may send; none: no limit.
     std::shared_ptr<FrameBudget> frameBudget;
     SessionKeepAlive keepAlive;
+    // The least time between two "answer_delta" frames of one answer.
+    std::chrono::milliseconds answerDeltaInterval{100};
 };
 
 // Largest decoded audio chunk accepted (20 s of 16 kHz mono 16-bit PCM).
@@ -49,6 +52,10 @@ inline constexpr qint64 kMaxQueuedAudioBytes = 120 * 32000;
 // (screenshots, résumés, postings); "get_answer" beyond either is answered with an "error".
 inline constexpr int kMaxPendingAnswers = 3;
 inline constexpr qint64 kMaxPendingAnswerBytes = 16 * 1024 * 1024;
+// "answer_delta" frames wait while more than this is waiting to go out to the client: a client
+// that reads slowly or not at all gets the newest text when it catches up, and the text in
+// between is never queued.
+inline constexpr qint64 kMaxUnsentBytesForDeltas = 256 * 1024;
 
 // One realtime connection: a segmenter per mode feeding recognition, answers
 // for "get_answer". Work runs on the worker pool; replies come back here, in
@@ -79,6 +86,8 @@ public:
     // Audio bytes queued for recognition or being recognised.
     qint64 queuedAudioBytes() const { return queuedAudioBytes_; }
     int pendingAnswers() const { return pendingAnswers_; }
+    // Bytes of frames written but not yet taken by the connection.
+    qint64 unsentBytes() const;
 
 signals:
     // Once, as soon as the session is over: the server closes it or the client has gone. It no
@@ -92,12 +101,24 @@ private:
         std::unique_ptr<Segmenter> segmenter;
         QString sttModel;
     };
+    struct AnswerTextSlot;
+    // An answer being written: its newest text not yet sent, coalesced into one.
+    struct AnswerStream {
+        std::optional<QString> requestId;
+        std::shared_ptr<AnswerTextSlot> slot;
+        QString pending;
+        bool hasPending = false;
+        bool sentAny = false;
+        qint64 lastSentMs = 0;
+    };
 
     ModeState& mode(const QString& name);
     void onSttConfig(const nlohmann::json& message);
     void onAudioChunk(const nlohmann::json& message);
     void onFlush(const nlohmann::json& message);
     void onGetAnswer(const nlohmann::json& message);
+    void onAnswerText(quint64 answer);
+    void sendDueDeltas();
     // False when the segment was dropped because too much audio is waiting.
     bool recognize(QByteArray segment, QString model);
     void recognizeAll(std::vector<QByteArray> segments, const QString& model);
@@ -124,6 +145,9 @@ private:
     qint64 queuedAudioBytes_ = 0;
     int pendingAnswers_ = 0;
     qint64 pendingAnswerBytes_ = 0;
+    std::map<quint64, AnswerStream> answerStreams_;
+    quint64 answerSerial_ = 0;
+    QTimer deltaTimer_;
     std::function<bool()> stillValid_;
     bool closing_ = false;
     bool ended_ = false;

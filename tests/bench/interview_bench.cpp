@@ -10,6 +10,10 @@
 //                                three minutes the unused speech engine has been let go
 //   TARVEX_BENCH_SENTENCES       how many sentences to time (default 12)
 //   TARVEX_BENCH_ANSWERS         how many get-hint clicks to time (default 3)
+//   TARVEX_BENCH_ANSWER_STREAM   FIRST_MS,EVERY_MS: instead of the above, the server's scripted
+//                                backends stream each answer at that pace, and the get-hint
+//                                click is timed to the first words painted in the answer window
+//   TARVEX_BENCH_FIRST_WORDS     how many of those clicks to time (default 12)
 #include "app/preferences/voice_settings_store.h"
 #include "app/session/interview_view_model.h"
 #include "app/ui/overlay/get_answer_button.h"
@@ -18,7 +22,11 @@
 #include "app/ui/widgets/action_button.h"
 #include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/widgets/notice.h"
+#include "app/ui/widgets/subwindow_box.h"
+#include "app/ui/windows/answer_window.h"
+#include "app/ui/windows/subwindow_root.h"
 #include "app/ui/windows/subwindow_title_row.h"
+#include "server/answers/scripted_streaming_answer_backend.h"
 #include "tests/e2e/in_process_program.h"
 
 #include <benchmark/benchmark.h>
@@ -127,9 +135,20 @@ QString systemSink() {
     return qEnvironmentVariable("TARVEX_PULSE_SYSTEM_SINK", QStringLiteral("tarvex_system"));
 }
 
+QString answerStreamPace() {
+    return qEnvironmentVariable("TARVEX_BENCH_ANSWER_STREAM").trimmed();
+}
+
+QStringList serverArguments() {
+    const QString pace = answerStreamPace();
+    if (pace.isEmpty()) return {};
+    return {QStringLiteral("--scripted-backends"), QStringLiteral("--scripted-answer-stream"),
+            pace};
+}
+
 // One signed-in program with a running interview, shared by the benchmarks in their order.
 struct Rig {
-    Rig() {
+    Rig() : server(serverArguments()) {
         InProcessProgramOptions options;
         options.apiUrl = server.url(QString());
         options.wsUrl = server.wsUrl();
@@ -277,9 +296,104 @@ void GetHintClickToLoadingAndAnswer(benchmark::State& state) {
     }
 }
 
-BENCHMARK(InterviewStreamingCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(TranscriptLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(GetHintClickToLoadingAndAnswer)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// The click's release on the button, and the first paint of the answer window's text once it
+// shows words of the new answer.
+class ClickToFirstWords : public QObject {
+public:
+    ClickToFirstWords(QWidget* button, ui::SubwindowBox* box) : button_(button), box_(box) {
+        button_->installEventFilter(this);
+        for (QWidget* w : box_->findChildren<QWidget*>()) w->installEventFilter(this);
+        box_->installEventFilter(this);
+        clock_.start();
+    }
+    ~ClickToFirstWords() override {
+        if (button_) button_->removeEventFilter(this);
+        if (box_) {
+            for (QWidget* w : box_->findChildren<QWidget*>()) w->removeEventFilter(this);
+            box_->removeEventFilter(this);
+        }
+    }
+    std::optional<qint64> releasedAt() const { return releasedAt_; }
+    std::optional<qint64> paintedAt() const { return paintedAt_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == button_ && event->type() == QEvent::MouseButtonRelease && !releasedAt_)
+            releasedAt_ = clock_.nsecsElapsed();
+        if (watched != button_ && event->type() == QEvent::Paint && releasedAt_ && !paintedAt_ &&
+            box_ && box_->isVisible() && !box_->showsPlaceholder() &&
+            box_->text() != QLatin1String(server::ScriptedStreamingAnswerBackend::kResponse))
+            paintedAt_ = clock_.nsecsElapsed();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> button_;
+    QPointer<ui::SubwindowBox> box_;
+    QElapsedTimer clock_;
+    std::optional<qint64> releasedAt_;
+    std::optional<qint64> paintedAt_;
+};
+
+void GetHintClickToFirstWords(benchmark::State& state) {
+    const int rounds = setting("TARVEX_BENCH_FIRST_WORDS", 12);
+    const QString whole = QString::fromLatin1(server::ScriptedStreamingAnswerBackend::kResponse);
+    for (auto _ : state) {
+        if (!rig->page->getAnswerButton()->isEnabled() && !rig->startInterview()) {
+            state.SkipWithError("the interview did not start");
+            return;
+        }
+        // A line to answer: the scripted recogniser hears any speech as one.
+        ui::TranscriptCard* card = rig->page->transcriptCard();
+        const QString wav = speechFile(QStringLiteral("Why do you want to work with us?"), 99);
+        for (int attempt = 0; attempt < 4 && card->entries().empty(); ++attempt) {
+            play(wav, systemSink());
+            runUntil([&] { return !card->entries().empty(); }, 10s);
+        }
+        if (card->entries().empty()) {
+            state.SkipWithError("no transcript line to answer");
+            return;
+        }
+        ui::GetAnswerButton* button = rig->page->getAnswerButton();
+        ui::SubwindowRoot* answer = rig->program->root(WindowKind::answer);
+        auto* body = answer ? answer->findChild<ui::AnswerBody*>() : nullptr;
+        if (!body) {
+            state.SkipWithError("no answer window");
+            return;
+        }
+        std::vector<double> toFirstWords;
+        QElapsedTimer total;
+        total.start();
+        for (int round = 0; round < rounds; ++round) {
+            if (!runUntil([&] { return button->isEnabled() && !button->isLoading(); }, 60s)) {
+                state.SkipWithError("get hint never became available");
+                return;
+            }
+            if (answer->window()->isVisible()) {
+                InProcessProgram::click(answer->titleRow()->closeButton());
+                runUntil([&] { return !answer->window()->isVisible(); }, 10s);
+            }
+            ClickToFirstWords probe(button, body->answerBox());
+            InProcessProgram::click(button);
+            if (!runUntil([&] { return probe.paintedAt().has_value(); }, 30s) ||
+                !probe.releasedAt()) {
+                state.SkipWithError("no first words painted");
+                return;
+            }
+            toFirstWords.push_back(double(*probe.paintedAt() - *probe.releasedAt()) / 1e6);
+            // The whole answer before the next click.
+            if (!runUntil([&] { return body->answerBox()->text() == whole; }, 60s)) {
+                state.SkipWithError("the streamed answer never completed");
+                return;
+            }
+        }
+        state.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
+        state.counters["click_to_first_words_ms_p50"] = percentile(toFirstWords, 0.5);
+        state.counters["click_to_first_words_ms_p95"] = percentile(toFirstWords, 0.95);
+        state.counters["clicks"] = double(rounds);
+        state.counters["goal_p50_ms"] = 400;
+    }
+}
 
 }  // namespace
 
@@ -298,6 +412,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     rig = &shared;
+    // A streaming server's scripted recogniser would make the other figures meaningless.
+    const auto once = [](auto* b) { b->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond); };
+    if (answerStreamPace().isEmpty()) {
+        once(benchmark::RegisterBenchmark("InterviewStreamingCpu", InterviewStreamingCpu));
+        once(benchmark::RegisterBenchmark("TranscriptLatency", TranscriptLatency));
+        once(benchmark::RegisterBenchmark("GetHintClickToLoadingAndAnswer",
+                                          GetHintClickToLoadingAndAnswer));
+    } else {
+        once(benchmark::RegisterBenchmark("GetHintClickToFirstWords", GetHintClickToFirstWords));
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     rig = nullptr;

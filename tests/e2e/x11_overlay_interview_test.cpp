@@ -10,8 +10,11 @@
 #include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/widgets/notice.h"
 #include "app/ui/widgets/reveal_box.h"
+#include "app/ui/widgets/subwindow_box.h"
+#include "app/ui/windows/answer_window.h"
 #include "app/ui/windows/subwindow_root.h"
 #include "app/ui/windows/subwindow_title_row.h"
+#include "server/answers/scripted_streaming_answer_backend.h"
 #include "tests/e2e/in_process_program.h"
 
 #include <gtest/gtest.h>
@@ -117,4 +120,67 @@ TEST(OverlayInterviewX11, ClickStartSpeechAnswerWindowAndStop) {
         << "a second click stops";
     EXPECT_EQ(page->primaryButton()->label(), QStringLiteral("Start interview"));
     screenshot(QStringLiteral("5-stopped"));
+}
+
+// A streamed answer against tarvex-server's scripted stream (its first word after 300 ms, then one
+// every 150 ms): the answer window shows the words as they come, before the answer is complete,
+// and the final text replaces them.
+TEST(OverlayInterviewX11, AStreamedAnswerGrowsInTheAnswerWindowAndTheFinalTextReplacesIt) {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "no private PulseAudio session";
+    TarvexServerProcess server({QStringLiteral("--scripted-backends"),
+                                QStringLiteral("--scripted-answer-stream"),
+                                QStringLiteral("300,150")});
+    ASSERT_FALSE(server.address.isEmpty());
+    InProcessProgramOptions options;
+    options.apiUrl = server.url(QString());
+    options.wsUrl = server.wsUrl();
+    options.arguments << server.signInLink();
+    InProcessProgram program(options);
+    OverlayPage* page = program.overlay();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(runUntil([&] { return page->signInNotice()->isHidden(); }, 10s));
+    InProcessProgram::click(page->primaryButton());
+    ASSERT_TRUE(runUntil([&] { return page->getAnswerButton()->isEnabled(); }, 30s));
+    bool heard = false;
+    for (int round = 0; round < 4 && !heard; ++round) {
+        ASSERT_TRUE(playSpeech(QStringLiteral("Why do you want to work with us?")));
+        heard = runUntil([&] { return !page->transcriptCard()->entries().empty(); }, 15s);
+    }
+    ASSERT_TRUE(heard) << "the scripted recogniser hears the speech as a line";
+
+    InProcessProgram::click(page->getAnswerButton());
+    const QString whole = QString::fromLatin1(server::ScriptedStreamingAnswerBackend::kResponse);
+    SubwindowRoot* answer = nullptr;
+    AnswerBody* body = nullptr;
+    QString partial;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            answer = program.root(WindowKind::answer);
+            body = answer ? answer->findChild<AnswerBody*>() : nullptr;
+            if (!body || !answer->window()->isVisible() || body->answerBox()->showsPlaceholder())
+                return false;
+            partial = body->answerBox()->text();
+            return !partial.isEmpty() && partial != whole;
+        },
+        30s))
+        << "the answer window shows words before the answer is complete";
+    EXPECT_TRUE(whole.startsWith(partial)) << partial.toStdString();
+    EXPECT_LE(partial.count(u' '), 3) << "the first words, not the whole answer at once";
+    // A few words on, once the window has finished appearing, for a screenshot of it growing.
+    ASSERT_TRUE(runUntil([&] { return body->answerBox()->text().count(u' ') >= 5; }, 10s));
+    screenshot(QStringLiteral("6-streamed-partial"));
+    const QString shown = body->answerBox()->text();
+    EXPECT_NE(shown, whole) << "the screenshot was expected to show the answer still growing";
+    EXPECT_TRUE(whole.startsWith(shown));
+    EXPECT_FALSE(page->getAnswerButton()->isLoading()) << "the loading state ended at the words";
+    EXPECT_FALSE(body->loadingRow()->isVisible());
+
+    ASSERT_TRUE(runUntil([&] { return body->answerBox()->text() == whole; }, 30s))
+        << "the final text replaces the streamed one";
+    EXPECT_EQ(body->headerText(), QStringLiteral("HINT • scripted-stream"))
+        << "the header names what answered";
+    screenshot(QStringLiteral("7-streamed-final"));
+    InProcessProgram::click(page->primaryButton());
+    ASSERT_TRUE(runUntil([&] { return !page->getAnswerArea()->isRevealed(); }, 30s));
 }

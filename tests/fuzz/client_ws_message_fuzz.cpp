@@ -14,7 +14,7 @@ struct Rig {
             ++deliveries;
         };
         client.onAnswer = [this](const QString& question, const QString& response,
-                                 const std::optional<QString>&) {
+                                 const std::optional<QString>&, const QString&) {
             TARVEX_FUZZ_CHECK(!question.isEmpty() && !response.isEmpty());
             ++deliveries;
         };

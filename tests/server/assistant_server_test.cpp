@@ -222,9 +222,8 @@ TEST_F(ServerFixture, TheRealClientConnectsWithAnIssuedTokenAndGetsAnswers) {
     tarvex::test::await(tokens.saveToken(signer.issue("ana")));
     TarvexWsClient client(tokens, AppConfig(env.lookup()));
     QStringList answers;
-    client.onAnswer = [&](const QString& q, const QString&, const std::optional<QString>& id) {
-        answers << q + "|" + id.value_or("-");
-    };
+    client.onAnswer = [&](const QString& q, const QString&, const std::optional<QString>& id,
+                          const QString&) { answers << q + "|" + id.value_or("-"); };
     tarvex::test::await(client.connect());
     ASSERT_TRUE(runUntil([&] { return server->sessionCount() == 1; }));
     AnswerRequest request;

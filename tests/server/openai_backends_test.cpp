@@ -314,6 +314,42 @@ TEST(OpenAiChat, ReadsContentPartsAndRefusesEmptyAnswers) {
 // Through the real server: the remote backends feed "transcript" and "answer" frames, a failing
 // answer service still gets its "error" with the request id, and a stalled answer never holds up
 // another connection's transcripts.
+// Events arrive in whatever pieces the network makes: the text is the same however they are cut.
+TEST(OpenAiChatStream, ReadsTheSameTextHoweverTheBytesAreSplit) {
+    const QByteArray events =
+        ": keep-alive\r\n\r\n"
+        "data: {\"model\":\"m-2026\",\"choices\":[{\"delta\":{\"role\":\"assistant\"}}]}\r\n\r\n"
+        "data: {\"model\":\"m-2026\",\"choices\":[{\"delta\":{\"content\":\"Приве\"}}]}\n\n"
+        "event: ping\ndata: {}\n\n"
+        "data: {\"choices\":[{\"delta\":{\"content\":\"т, \"}}]}\n\n"
+        "data: {\"choices\":[{\"delta\":{\"content\":\"world\"},\"finish_reason\":null}]}\n\n"
+        "data: [DONE]\n\n";
+    for (const qsizetype step : {qsizetype(1), qsizetype(7), events.size()}) {
+        SCOPED_TRACE(step);
+        ChatCompletionStream stream;
+        for (qsizetype at = 0; at < events.size(); at += step) stream.feed(events.mid(at, step));
+        EXPECT_EQ(stream.text(), QStringLiteral("Привет, world"));
+        EXPECT_EQ(stream.model(), QStringLiteral("m-2026"));
+        EXPECT_TRUE(stream.complete());
+    }
+    ChatCompletionStream unfinished;
+    unfinished.feed("data: {\"choices\":[{\"delta\":{\"content\":\"half\"}}]}\n\n");
+    EXPECT_FALSE(unfinished.complete());
+    ChatCompletionStream stopped;
+    stopped.feed("data: {\"choices\":[{\"delta\":{},\"finish_reason\":\"stop\"}]}\n\n");
+    EXPECT_TRUE(stopped.complete());
+}
+
+TEST(OpenAiChatStream, ALineWithoutEndIsRefusedAtItsBound) {
+    ChatCompletionStream stream;
+    const QByteArray piece(64 * 1024, 'x');
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 20; ++i) stream.feed("data: " + piece);
+        },
+        std::runtime_error);
+}
+
 TEST(OpenAiBackendsInTheServer, TranscriptsAnswersAndErrorsReachTheClient) {
     ScriptedHttpPeer api([](const HttpRequestRecord& r) {
         if (r.path.endsWith("/audio/transcriptions")) return json(200, R"({"text":"hello there"})");

@@ -123,6 +123,35 @@ TEST(ServerOptions, ScriptedBackendsOnlyByTheirFlagAndNeverWithRealServices) {
     EXPECT_FALSE(parse({"--scripted-backends"}).options);
 }
 
+TEST(ServerOptions, AScriptedAnswerStreamOnlyWithTheScriptedBackendsAndAValidPace) {
+    ScopedEnv stt("TARVEX_SERVER_STT_URL", nullptr);
+    ScopedEnv answer("TARVEX_SERVER_ANSWER_URL", nullptr);
+    const ParsedOptions paced =
+        parse({"--scripted-backends", "--scripted-answer-stream", "300,40"});
+    ASSERT_TRUE(paced.options) << paced.output.toStdString();
+    ASSERT_TRUE(paced.options->scriptedAnswerStream);
+    EXPECT_EQ(paced.options->scriptedAnswerStream->firstPiece, std::chrono::milliseconds(300));
+    EXPECT_EQ(paced.options->scriptedAnswerStream->interval, std::chrono::milliseconds(40));
+    EXPECT_FALSE(parse({"--scripted-backends"}).options->scriptedAnswerStream);
+
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    for (const Case& c :
+         {Case{{"--scripted-answer-stream", "300,40"}, "only with --scripted-backends"},
+          Case{{"--scripted-backends", "--scripted-answer-stream", "300"}, "expected FIRST_MS"},
+          Case{{"--scripted-backends", "--scripted-answer-stream", "a,40"}, "expected FIRST_MS"},
+          Case{{"--scripted-backends", "--scripted-answer-stream", "300,-1"}, "expected FIRST_MS"},
+          Case{{"--scripted-backends", "--scripted-answer-stream", "90000,1"},
+               "expected FIRST_MS"}}) {
+        const ParsedOptions parsed = parse(c.args);
+        EXPECT_FALSE(parsed.options) << c.args.join(' ').toStdString();
+        EXPECT_EQ(parsed.exitCode, 2);
+        EXPECT_THAT(parsed.output.toStdString(), HasSubstr(c.message));
+    }
+}
+
 TEST(ServerOptions, RealtimePingsFromFlagsOrTheEnvironmentWithSaneDefaults) {
     {
         ScopedEnv interval("TARVEX_SERVER_WS_PING_INTERVAL", nullptr);

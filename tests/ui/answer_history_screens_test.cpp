@@ -148,6 +148,26 @@ TEST(AnswerBody, HeaderNamesTheModelOnlyWhenThereIsOne) {
     EXPECT_EQ(body->headerText(), QStringLiteral("HINT"));
 }
 
+TEST(AnswerBody, HeaderNamesWhatAnsweredOverTheModelAskedFor) {
+    struct Case {
+        const char* locale;
+        const char* answeredBy;
+        const char* header;
+    };
+    for (const Case& c : {Case{"en-US", "gpt-5-nano-2026-01-15", "HINT • gpt-5-nano-2026-01-15"},
+                          Case{"en-US", "offline-hint-engine", "HINT • offline hints"},
+                          Case{"ru-RU", "offline-hint-engine", "ПОДСКАЗКА • офлайн-подсказки"},
+                          Case{"en-US", "", "HINT • gpt-5-nano"}}) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.answeredBy);
+        ScreenRig rig(true, QString::fromLatin1(c.locale));
+        auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});
+        Json state = answerState("x", "gpt-5-nano");
+        state["answeredBy"] = c.answeredBy;
+        body->showState(state);
+        EXPECT_EQ(body->headerText(), QString::fromUtf8(c.header));
+    }
+}
+
 TEST(AnswerBody, SpeechSwitchShowsThePushedValueAndSendsItsCallsInOrder) {
     ScreenRig rig;
     auto* body = rig.mount<AnswerBody>(WindowKind::answer, {560, 480});

@@ -311,3 +311,91 @@ TEST(InterviewAnswers, ThePreviewIsWrittenToATemporaryPngAndOpened) {
     EXPECT_EQ(file.readAll(), png);
     file.remove();
 }
+
+namespace {
+
+// A rig with one answer asked for, and its id.
+struct StreamRig : AnswerRig {
+    StreamRig() {
+        vm->onTranscript(QStringLiteral("Why this team?"));
+        vm->setSelectedModel(QStringLiteral("asked-model"));
+        vm->requestAnswerFromGetAnswerButton();
+        EXPECT_TRUE(waitForFrames("get_answer", 1));
+        id = lastRequest().value("request_id", "");
+    }
+    void delta(const std::string& text, const std::optional<std::string>& requestId) {
+        nlohmann::json frame{{"type", "answer_delta"}, {"text", text}};
+        if (requestId) frame["request_id"] = *requestId;
+        sendFromServer(frame);
+    }
+    std::string id;
+};
+
+}  // namespace
+
+TEST(InterviewAnswers, StreamedTextGrowsEndsTheLoadingAndTheFinalAnswerReplacesIt) {
+    StreamRig rig;
+    ASSERT_TRUE(rig.vm->isAnswerLoading());
+    rig.delta("I like", rig.id);
+    ASSERT_TRUE(runUntil([&] { return rig.vm->currentAnswer() == "I like"; }));
+    EXPECT_FALSE(rig.vm->isAnswerLoading()) << "the loading state ends at the first words";
+    EXPECT_FALSE(rig.vm->isAnswerComplete());
+    rig.delta("I like how", rig.id);
+    ASSERT_TRUE(runUntil([&] { return rig.vm->currentAnswer() == "I like how"; }));
+
+    rig.sendFromServer({{"type", "answer"},
+                        {"question", "Why this team?"},
+                        {"response", "I like how this team ships."},
+                        {"request_id", rig.id},
+                        {"answered_by", "served-model-2026"}});
+    ASSERT_TRUE(runUntil([&] { return rig.vm->isAnswerComplete(); }));
+    EXPECT_EQ(rig.vm->currentAnswer(), "I like how this team ships.");
+    EXPECT_EQ(rig.vm->answeredBy(), "served-model-2026");
+    EXPECT_EQ(rig.vm->lastAnswerModelUsed(), "asked-model");
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kReady);
+}
+
+TEST(InterviewAnswers, AnErrorAfterStreamedTextKeepsItShownAndEndsTheStream) {
+    StreamRig rig;
+    rig.delta("Half of", rig.id);
+    ASSERT_TRUE(runUntil([&] { return rig.vm->currentAnswer() == "Half of"; }));
+    rig.sendFromServer({{"type", "error"},
+                        {"error", "the answer service broke off its answer"},
+                        {"request_id", rig.id}});
+    ASSERT_TRUE(runUntil([&] { return rig.vm->errorMessage().has_value(); }));
+    EXPECT_EQ(rig.vm->currentAnswer(), "Half of");
+    EXPECT_FALSE(rig.vm->isAnswerComplete()) << "a cut-off text is not an answer";
+    EXPECT_EQ(rig.vm->statusMessage(), texts::kError);
+    // Nothing of that request changes the text any more.
+    rig.delta("Half of it, late", rig.id);
+    rig.sendFromServer({{"type", "transcript"}, {"text", "marker"}});
+    ASSERT_TRUE(runUntil([&] { return rig.vm->currentQuestion() == "marker"; }));
+    EXPECT_EQ(rig.vm->currentAnswer(), "Half of");
+}
+
+TEST(InterviewAnswers, DeltasOfNoRequestInFlightAreIgnored) {
+    struct Case {
+        const char* name;
+        bool answeredFirst;
+        std::optional<std::string> id;  // nullopt: the request's own
+    };
+    for (const Case& c : {Case{"unknownId", false, std::string("someone-else")},
+                          Case{"afterTheAnswer", true, std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        StreamRig rig;
+        if (c.answeredFirst)
+            rig.sendFromServer({{"type", "answer"},
+                                {"question", "q"},
+                                {"response", "final"},
+                                {"request_id", rig.id}});
+        rig.delta("stray text", c.id ? c.id : std::optional<std::string>(rig.id));
+        rig.sendFromServer({{"type", "transcript"}, {"text", "marker"}});
+        ASSERT_TRUE(runUntil([&] { return rig.vm->currentQuestion() == "marker"; }));
+        EXPECT_EQ(rig.vm->currentAnswer(), c.answeredFirst ? "final" : "");
+        EXPECT_EQ(rig.vm->isAnswerLoading(), !c.answeredFirst);
+    }
+    // With no request asked at all.
+    AnswerRig idle;
+    idle.vm->onAnswerDelta(QStringLiteral("stray"), std::nullopt);
+    EXPECT_EQ(idle.vm->currentAnswer(), "");
+}

@@ -111,6 +111,7 @@ TEST_F(WindowsFixture, GetStateAnswersTheSnapshotWithEveryKeyInOrder) {
                                  "currentQuestion",
                                  "currentAnswer",
                                  "lastAnswerModelUsed",
+                                 "answeredBy",
                                  "lastDictationText",
                                  "voiceSettings",
                                  "hotkeys",
@@ -222,6 +223,44 @@ TEST_F(WindowsFixture, NewAnswerOpensTheAnswerWindowOnceAndSpeaksBeforeTheUpdate
     firePush();
     EXPECT_EQ(methods(answer), QStringList({calls::kUpdate}));
     EXPECT_EQ(synth->journal.filter(QRegularExpression("^speak ")).size(), 1);
+}
+
+// Speech reads an answer once it is final: not each growing text, and not one a failure cut off.
+TEST_F(WindowsFixture, AStreamedAnswerOpensTheWindowAtItsFirstWordsAndOnlyTheFinalIsSpoken) {
+    await(ttsStore.setEnabled(true));
+    start();
+    rig.startInterview();
+    const auto ask = [&](size_t count) {
+        rig.vm->onTranscript(QStringLiteral("Why?"));
+        rig.vm->requestAnswerFromGetAnswerButton(true);
+        EXPECT_TRUE(rig.waitForFrames("get_answer", count));
+        return QString::fromStdString(rig.frames("get_answer").back().value("request_id", ""));
+    };
+    const QString first = ask(1);
+    rig.vm->onAnswerDelta(QStringLiteral("Because"), first);
+    drain();  // no debounce for the first words
+    const WindowId answer = idOf(WindowKind::answer);
+    ASSERT_GE(answer, 0);
+    EXPECT_TRUE(facility->window(answer)->isVisible()) << "open at the first words";
+    rig.vm->onAnswerDelta(QStringLiteral("Because it"), first);
+    firePush();
+    EXPECT_FALSE(synth->isSpeaking());
+    EXPECT_EQ(methods(answer).count(calls::kWindowPlayShowAnimation), 1) << "opened once";
+
+    rig.vm->onAnswer(QStringLiteral("Why?"), QStringLiteral("Because it fits."), first,
+                     QStringLiteral("m"));
+    firePush();
+    ASSERT_TRUE(runUntil([&] { return synth->isSpeaking(); }));
+    synth->finishSpeaking();
+    drain();
+
+    const QString second = ask(2);
+    rig.vm->onAnswerDelta(QStringLiteral("Cut"), second);
+    drain();
+    rig.vm->onError(QStringLiteral("broke off"), second);
+    firePush();
+    EXPECT_EQ(synth->journal.filter(QRegularExpression("^speak ")),
+              QStringList({"speak Because it fits."}));
 }
 
 TEST_F(WindowsFixture, TheHeldPushSendsTheStateAsItIsWhenItGoesOut) {

@@ -41,7 +41,7 @@ struct ClientFixture : ::testing::Test {
                                                   sequence({0.25, 0.5, 0.0, 0.999}), std::move(t));
         client->onTranscript = [this](const QString& text) { transcripts << text; };
         client->onAnswer = [this](const QString& q, const QString& r,
-                                  const std::optional<QString>& id) {
+                                  const std::optional<QString>& id, const QString&) {
             answers << (q + "|" + r + "|" + id.value_or("<none>"));
         };
         client->onError = [this](const QString& e, const std::optional<QString>& id) {

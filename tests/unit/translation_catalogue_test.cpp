@@ -64,6 +64,7 @@ const QStringList kAllKeys = {
     "window.promptSources",
     "answer.title",
     "answer.generating",
+    "answer.by.offline",
     "answer.size.smaller",
     "answer.size.larger",
     "answer.paste",
@@ -266,8 +267,8 @@ QSet<QString> placeholdersOf(const QString& text) {
 }
 
 TEST(TranslationCatalogue, RussianAndEnglishHoldEveryKeyExactlyOnce) {
-    ASSERT_EQ(kAllKeys.size(), 148);
-    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 148);
+    ASSERT_EQ(kAllKeys.size(), 149);
+    ASSERT_EQ(QSet<QString>(kAllKeys.begin(), kAllKeys.end()).size(), 149);
     const auto catalogue = TranslationCatalogue::builtIn();
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::ru))), sorted(kAllKeys));
     EXPECT_EQ(sorted(keysOf(catalogue.table(AppLanguage::en))), sorted(kAllKeys));

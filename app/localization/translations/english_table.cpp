@@ -47,6 +47,7 @@ constexpr TranslationEntry kEnglish[] = {
     {"window.promptSources", u"Prompt sources"},
     {"answer.title", u"HINT"},
     {"answer.generating", u"Preparing…"},
+    {"answer.by.offline", u"offline hints"},
     {"answer.size.smaller", u"Smaller"},
     {"answer.size.larger", u"Larger"},
     {"answer.paste", u"Paste"},

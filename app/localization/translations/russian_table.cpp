@@ -52,6 +52,7 @@ constexpr TranslationEntry kRussian[] = {
     {"window.promptSources", u"Источники промпта"},
     {"answer.title", u"ПОДСКАЗКА"},
     {"answer.generating", u"Готовлю…"},
+    {"answer.by.offline", u"офлайн-подсказки"},
     {"answer.size.smaller", u"Меньше"},
     {"answer.size.larger", u"Больше"},
     {"answer.paste", u"Вставить"},

@@ -1,5 +1,6 @@
 #include "answer_window.h"
 
+#include "app/server_link/tarvex_ws_client.h"
 #include "app/ui/widgets/busy_spinner.h"
 #include "app/ui/widgets/capsule_icon_button.h"
 #include "app/ui/widgets/elided_label.h"
@@ -74,7 +75,12 @@ AnswerBody::AnswerBody(SubwindowBodyContext context, QWidget* parent)
 void AnswerBody::showState(const StateView& state) {
     const LocalizationService* l = context().localization;
     answer_ = state.currentAnswer();
-    const QString model = state.lastAnswerModelUsed().trimmed();
+    // What wrote the answer, as the server says; the model asked for until it has said.
+    const QString answeredBy = state.answeredBy().trimmed();
+    const QString model = answeredBy == TarvexWsClient::kOfflineHintEngine
+                              ? uiText(l, "answer.by.offline")
+                          : answeredBy.isEmpty() ? state.lastAnswerModelUsed().trimmed()
+                                                 : answeredBy;
     QString header = uiText(l, "answer.title");
     if (!model.isEmpty()) header += QStringLiteral(" • ") + model;
     header_->setFullText(header);
