@@ -363,12 +363,16 @@ QCoro::Task<> MultiWindowService::pushStateToWindows() {
     // streamed text still grows (reading it would repeat or miss words), and one cut off by a
     // failure is no answer to read out.
     const bool complete = viewModel_ && viewModel_->isAnswerComplete();
+    bool openAfterPush = false;
     if (!answer.isEmpty() && answer != lastPushedAnswer_) {
         // Set first, so a push that overlaps this one neither reopens nor reads it again.
         const bool opened = !lastPushedAnswer_.isEmpty() && answerStreamOpened_;
         lastPushedAnswer_ = answer;
         answerStreamOpened_ = !complete;
-        if (!opened) co_await openAnswer(false);
+        // A streamed answer's first words go to the hidden window before it is shown, so it
+        // appears with them rather than with the previous answer.
+        openAfterPush = !opened && !complete && slot(WindowKind::answer).has_value();
+        if (!opened && !openAfterPush) co_await openAnswer(false);
         if (!self) co_return;
     }
     if (complete && !answer.isEmpty() && answer != lastSpokenAnswer_) {
@@ -397,6 +401,7 @@ QCoro::Task<> MultiWindowService::pushStateToWindows() {
         sentGeneration_[i] = generation;
         co_await tell(*target, calls::kUpdate, kind == WindowKind::ttsSettings ? full : lean);
     }
+    if (openAfterPush && self) co_await openAnswer(false);
 }
 
 // ---- closing ---------------------------------------------------------------------------------
