@@ -263,6 +263,39 @@ TEST_F(WindowsFixture, AStreamedAnswerOpensTheWindowAtItsFirstWordsAndOnlyTheFin
               QStringList({"speak Because it fits."}));
 }
 
+// A window kept hidden since the last answer is given the first words before it shows, so it
+// never appears with the previous answer's text.
+TEST_F(WindowsFixture, AHiddenAnswerWindowGetsTheFirstWordsBeforeItShows) {
+    start();
+    rig.startInterview();
+    await(service->openAnswer());
+    drain();
+    await(service->closeAllSubwindows());
+    drain();
+    const WindowId answer = idOf(WindowKind::answer);
+    ASSERT_GE(answer, 0);
+    ASSERT_FALSE(facility->window(answer)->isVisible());
+    received.clear();
+
+    rig.vm->onTranscript(QStringLiteral("Why?"));
+    rig.vm->requestAnswerFromGetAnswerButton(true);
+    ASSERT_TRUE(rig.waitForFrames("get_answer", 1));
+    const QString id =
+        QString::fromStdString(rig.frames("get_answer").back().value("request_id", ""));
+    rig.vm->onAnswerDelta(QStringLiteral("Because"), id);
+    ASSERT_TRUE(
+        runUntil([&] { return methods(answer).contains(calls::kWindowPlayShowAnimation); }));
+    const QStringList sent = methods(answer);
+    const qsizetype update = sent.indexOf(calls::kUpdate);
+    ASSERT_GE(update, 0);
+    EXPECT_LT(update, sent.indexOf(calls::kWindowPrepareShowAnimation))
+        << sent.join(", ").toStdString();
+    const auto state =
+        nlohmann::json::parse(received[answer].at(update).argument.toString().toStdString());
+    EXPECT_EQ(state["currentAnswer"], "Because");
+    EXPECT_TRUE(facility->window(answer)->isVisible());
+}
+
 TEST_F(WindowsFixture, TheHeldPushSendsTheStateAsItIsWhenItGoesOut) {
     await(ttsStore.setEnabled(true));
     start();
