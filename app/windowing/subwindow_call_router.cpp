@@ -60,32 +60,37 @@ QCoro::Task<Value> SubwindowCallRouter::handle(QString method, Value argument) {
     }
 
     // ---- windows ----
-    if (is(method, calls::kOpenVoiceSettings)) {
-        co_await windows->openVoiceSettings();
-        co_return ok;
-    }
-    if (is(method, calls::kOpenTtsSettings)) {
-        co_await windows->openTtsSettings();
-        co_return ok;
-    }
-    if (is(method, calls::kOpenHotkeysSettings)) {
-        co_await windows->openHotkeysSettings();
+    struct Opening {
+        const char* method;
+        WindowKind kind;
+    };
+    static constexpr Opening kOpenings[] = {
+        {calls::kOpenVoiceSettings, WindowKind::voiceSettings},
+        {calls::kOpenTtsSettings, WindowKind::ttsSettings},
+        {calls::kOpenHotkeysSettings, WindowKind::hotkeysSettings},
+    };
+    for (const Opening& opening : kOpenings) {
+        if (!is(method, opening.method)) continue;
+        co_await windows->open(opening.kind);
         co_return ok;
     }
     if (is(method, calls::kCloseTtsSettings)) {
         co_await windows->closeIfOpen();
         co_return ok;
     }
-    if (is(method, calls::kPermissionsMicrophone)) {
-        co_await windows->openSystemSettings(QStringLiteral("microphone"));
-        co_return ok;
-    }
-    if (is(method, calls::kPermissionsScreenRecording)) {
-        co_await windows->openSystemSettings(QStringLiteral("screen"));
-        co_return ok;
-    }
-    if (is(method, calls::kPermissionsAccessibility)) {
-        co_await windows->openSystemSettings(QStringLiteral("accessibility"));
+    // The system's privacy pages, by the section each call names.
+    struct PrivacyPage {
+        const char* method;
+        const char* section;
+    };
+    static constexpr PrivacyPage kPrivacyPages[] = {
+        {calls::kPermissionsMicrophone, "microphone"},
+        {calls::kPermissionsScreenRecording, "screen"},
+        {calls::kPermissionsAccessibility, "accessibility"},
+    };
+    for (const PrivacyPage& page : kPrivacyPages) {
+        if (!is(method, page.method)) continue;
+        co_await windows->openSystemSettings(QString::fromLatin1(page.section));
         co_return ok;
     }
     if (is(method, calls::kSubwindowMoved)) co_return onSubwindowMoved(argument);

@@ -13,6 +13,23 @@
 
 namespace tarvex::server {
 
+namespace {
+
+// A request that timed out or never reached the service is an error, whatever it returned.
+void throwIfUnanswered(const QString& service, std::chrono::milliseconds timeout, bool timedOut,
+                       bool reachedPeer, const QString& error) {
+    if (timedOut)
+        throw std::runtime_error(QStringLiteral("%1 did not answer within %2 s")
+                                     .arg(service)
+                                     .arg(double(timeout.count()) / 1000.0)
+                                     .toStdString());
+    if (!reachedPeer)
+        throw std::runtime_error(
+            QStringLiteral("%1 could not be reached: %2").arg(service, error).toStdString());
+}
+
+}  // namespace
+
 HttpResult blockingPost(const QString& service, QNetworkRequest request, const QByteArray& body,
                         std::chrono::milliseconds timeout) {
     // A manager per call: it lives on this worker thread, and worker threads come and go.
@@ -40,14 +57,7 @@ HttpResult blockingPost(const QString& service, QNetworkRequest request, const Q
     result.status = status.toInt();
     if (!timedOut && reply->isOpen()) result.body = reply->readAll();
     delete reply;
-    if (timedOut)
-        throw std::runtime_error(QStringLiteral("%1 did not answer within %2 s")
-                                     .arg(service)
-                                     .arg(double(timeout.count()) / 1000.0)
-                                     .toStdString());
-    if (!reachedPeer)
-        throw std::runtime_error(
-            QStringLiteral("%1 could not be reached: %2").arg(service, error).toStdString());
+    throwIfUnanswered(service, timeout, timedOut, reachedPeer, error);
     return result;
 }
 
@@ -106,14 +116,7 @@ HttpResult blockingPostStreamed(const QString& service, QNetworkRequest request,
     result.status = status.toInt();
     delete reply;
     if (failure) std::rethrow_exception(failure);
-    if (timedOut)
-        throw std::runtime_error(QStringLiteral("%1 did not answer within %2 s")
-                                     .arg(service)
-                                     .arg(double(timeout.count()) / 1000.0)
-                                     .toStdString());
-    if (!reachedPeer)
-        throw std::runtime_error(
-            QStringLiteral("%1 could not be reached: %2").arg(service, error).toStdString());
+    throwIfUnanswered(service, timeout, timedOut, reachedPeer, error);
     // A body cut off part way is no answer, though the status said it would be.
     if (broken && !stopped && result.status >= 200 && result.status <= 299)
         throw std::runtime_error(
