@@ -140,8 +140,15 @@ TEST(OverlayInterviewX11, AStreamedAnswerGrowsInTheAnswerWindowAndTheFinalTextRe
     OverlayPage* page = program.overlay();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(runUntil([&] { return page->signInNotice()->isHidden(); }, 10s));
-    InProcessProgram::click(page->primaryButton());
-    ASSERT_TRUE(runUntil([&] { return page->getAnswerButton()->isEnabled(); }, 30s));
+    // A click the window takes before it is ready is lost: click again only while no interview
+    // has started, so a slow start is never stopped by a second click.
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (page->primaryButton()->label() == QStringLiteral("Start interview"))
+            InProcessProgram::click(page->primaryButton());
+        started = runUntil([&] { return page->getAnswerButton()->isEnabled(); }, 15s);
+    }
+    ASSERT_TRUE(started) << "the click starts the interview";
     bool heard = false;
     for (int round = 0; round < 4 && !heard; ++round) {
         ASSERT_TRUE(playSpeech(QStringLiteral("Why do you want to work with us?")));
